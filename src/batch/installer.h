@@ -1,0 +1,56 @@
+// One batch: the walk over the dropped paths and the install of each package.
+// Kept apart from the window so that it runs with any command runner and any
+// log.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace batch {
+
+// Exactly ".apk", letter case included.
+bool is_package_name(std::string_view name);
+
+// Finds a line of output that begins with "Failure". Devices without the
+// package manager's `cmd` service ("push install", Android 6 and older) report
+// a failed install that way while adb still exits with 0.
+class FailureScanner {
+ public:
+  void feed(std::string_view chunk);
+  bool found() const { return found_; }
+
+ private:
+  bool found_ = false;
+  std::size_t matched_ = 0;  // characters of "Failure" matched at a line start
+  bool at_line_start_ = true;
+};
+
+class BatchInstaller {
+ public:
+  // Writes one piece of text into the log; false once the log is gone.
+  using AppendText = std::function<bool(std::string_view)>;
+
+  BatchInstaller(platform::CommandRunner& runner, std::atomic<int>& success_count,
+                 std::atomic<int>& fail_count, AppendText append_text)
+      : runner_(runner),
+        success_count_(success_count),
+        fail_count_(fail_count),
+        append_text_(std::move(append_text)) {}
+
+  // Both return false when the log went away, and the batch stops there.
+  bool install_apks(const std::vector<std::string>& files);
+  bool install_apk(const std::string& apk_path, int index);
+
+ private:
+  platform::CommandRunner& runner_;
+  std::atomic<int>& success_count_;
+  std::atomic<int>& fail_count_;
+  AppendText append_text_;
+};
+
+}  // namespace batch

@@ -1,0 +1,17 @@
+// Every line a batch writes into the log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace batch {
+
+std::string start_line(int index, std::string_view path);
+std::string success_line(int index, std::string_view path);
+std::string failure_line(int index, std::string_view path);
+std::string error_line(int index, std::string_view error);
+std::string ignore_line(std::string_view path);
+std::string unreadable_folder_line(std::string_view path, std::string_view error);
+std::string summary_line(int successes, int failures);
+
+}  // namespace batch

@@ -1,0 +1,58 @@
+#include <filesystem>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+fs::path to_path(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string to_utf8(const fs::path& path) {
+  std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+#ifdef _WIN32
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+constexpr char separator = '\\';
+#else
+bool is_separator(char c) { return c == '/'; }
+constexpr char separator = '/';
+#endif
+
+}  // namespace
+
+PathKind path_kind(const std::string& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(to_path(path), ec);
+  if (ec) return PathKind::missing;
+  switch (status.type()) {
+    case fs::file_type::regular: return PathKind::regular_file;
+    case fs::file_type::directory: return PathKind::directory;
+    case fs::file_type::not_found: return PathKind::missing;
+    default: return PathKind::other;
+  }
+}
+
+Listing list_directory(const std::string& dir) {
+  Listing listing;
+  std::error_code ec;
+  fs::directory_iterator it(to_path(dir), ec), end;
+  for (; !ec && it != end; it.increment(ec))
+    listing.names.push_back(to_utf8(it->path().filename()));
+  if (ec) listing.error = ec.message();
+  return listing;
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && is_separator(dir.back())) return dir + name;
+  return dir + separator + name;
+}
+
+}  // namespace platform

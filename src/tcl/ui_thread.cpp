@@ -1,0 +1,79 @@
+#include "tcl/ui_thread.h"
+
+namespace tcl {
+
+UiThread::UiThread() : thread_(Tcl_GetCurrentThread()) {}
+
+std::shared_ptr<UiThread> UiThread::create() {
+  return std::make_shared<UiThread>();
+}
+
+bool UiThread::on_ui_thread() const { return Tcl_GetCurrentThread() == thread_; }
+
+bool UiThread::call(const std::function<void()>& fn) {
+  if (on_ui_thread()) {
+    if (closed_) return false;
+    fn();
+    return true;
+  }
+  Request request{&fn};
+  std::unique_lock lock(mutex_);
+  if (closed_) return false;
+  pending_.push_back(&request);
+  // Tcl frees the event with ckfree once it has been handled. Queued under the
+  // lock, so that close() cannot slip in between the check and the queueing.
+  auto* event = reinterpret_cast<Event*>(Tcl_Alloc(sizeof(Event)));
+  event->header.proc = &UiThread::handle_event;
+  event->header.nextPtr = nullptr;
+  event->owner = this;
+  Tcl_ThreadQueueEvent(thread_, &event->header, TCL_QUEUE_TAIL);
+  Tcl_ThreadAlert(thread_);
+  done_.wait(lock, [&] { return request.done || closed_; });
+  if (!request.done) {
+    // Closed before our turn came: take the request back, it points into
+    // this frame.
+    std::erase(pending_, &request);
+    return false;
+  }
+  return true;
+}
+
+int UiThread::handle_event(Tcl_Event* event, int /*flags*/) {
+  // Only the UI thread's own event loop handles these, while the owner is
+  // alive: it is kept by everyone who can still queue.
+  reinterpret_cast<Event*>(event)->owner->run_pending();
+  return 1;
+}
+
+void UiThread::run_pending() {
+  for (;;) {
+    Request* request;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_ || pending_.empty()) return;
+      request = pending_.front();
+      pending_.pop_front();
+    }
+    try {
+      (*request->fn)();
+    } catch (...) {
+      // A failed widget call must not leave the caller waiting for ever.
+    }
+    {
+      std::lock_guard lock(mutex_);
+      request->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void UiThread::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  done_.notify_all();
+}
+
+}  // namespace tcl
+

@@ -1,0 +1,38 @@
+#include "ui/about_info_window.h"
+
+#include "ui/web_pages.h"
+
+namespace ui {
+
+namespace {
+
+std::string next_window_path(const std::string& parent) {
+  // Only the UI thread makes windows.
+  static int count = 0;
+  return (parent == "." ? "" : parent) + ".about" + std::to_string(++count);
+}
+
+}  // namespace
+
+std::string host_of(std::string_view url) {
+  if (std::size_t scheme = url.find("://"); scheme != std::string_view::npos)
+    url.remove_prefix(scheme + 3);
+  return std::string(url.substr(0, url.find_first_of("/?#")));
+}
+
+AboutInfoWindow::AboutInfoWindow(tcl::Interp& interp, const std::string& parent,
+                                 const std::string& open_home_page)
+    : path_(next_window_path(parent)) {
+  interp.call({"toplevel", path_});
+  interp.call({"wm", "title", path_, "关于"});
+  interp.call({"wm", "geometry", path_, "300x200"});
+  std::string name = path_ + ".name", link = path_ + ".link";
+  interp.call({"label", name, "-text", "砚舟apk批量安装器 v" APK_VERSION});
+  interp.call({"pack", name, "-side", "top", "-pady", 10});
+  interp.call({"label", link, "-text", "砚舟主站：" + host_of(home_page_url), "-fg", "blue",
+               "-cursor", "hand2"});
+  interp.call({"pack", link, "-pady", 5});
+  interp.call({"bind", link, "<Button-1>", tcl::Obj::list({open_home_page})});
+}
+
+}  // namespace ui

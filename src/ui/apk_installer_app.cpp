@@ -1,0 +1,54 @@
+#include "ui/apk_installer_app.h"
+
+namespace {
+
+constexpr const char* window_title = "砚舟apk批量安装器";
+constexpr const char* prompt_text = "拖动APK文件或文件夹到这里进行安装";
+
+tcl::Error with_context(const char* what, const tcl::Error& e) {
+  return tcl::Error(std::string(what) + ": " + e.what());
+}
+
+}  // namespace
+
+ApkInstallerApp::ApkInstallerApp(tcl::Interp& interp, std::shared_ptr<tcl::UiThread> ui,
+                                 std::unique_ptr<platform::CommandRunner> runner)
+    : interp_(interp), ui_(std::move(ui)), runner_(std::move(runner)) {
+  try {
+    interp_.init_tk();
+  } catch (const tcl::Error& e) {
+    throw with_context("cannot start Tk", e);
+  }
+  try {
+    platform::load_drop_support(interp_);
+  } catch (const tcl::Error& e) {
+    throw with_context("cannot load drag and drop support (tkdnd)", e);
+  }
+  interp_.call({"wm", "title", ".", window_title});
+  interp_.call({"wm", "geometry", ".", "500x300"});
+  success_count = 0;
+  fail_count = 0;
+  create_menu();
+  interp_.call({"label", label, "-text", prompt_text, "-pady", 20});
+  interp_.call({"pack", label, "-side", "top", "-expand", 1});
+  create_text_widget_with_scrollbar();
+  register_drop_target();
+}
+
+void ApkInstallerApp::create_text_widget_with_scrollbar() {
+  interp_.call({"frame", frame});
+  interp_.call({"pack", frame, "-fill", "both", "-expand", 1});
+  interp_.call({"scrollbar", scrollbar, "-orient", "vertical", "-command",
+                tcl::Obj::list({output, "yview"})});
+  interp_.call({"pack", scrollbar, "-side", "right", "-fill", "y"});
+  interp_.call({"text", output, "-height", 10, "-yscrollcommand",
+                tcl::Obj::list({scrollbar, "set"})});
+  interp_.call({"pack", output, "-side", "left", "-fill", "both", "-expand", 1});
+}
+
+bool ApkInstallerApp::append_text(std::string_view text) {
+  return ui_->call([&] {
+    interp_.call({output, "insert", "end", text});
+    interp_.call({output, "yview", "moveto", 1.0});
+  });
+}
