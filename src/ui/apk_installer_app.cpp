@@ -14,6 +14,8 @@ tcl::Error with_context(const char* what, const tcl::Error& e) {
 ApkInstallerApp::ApkInstallerApp(tcl::Interp& interp, std::shared_ptr<tcl::UiThread> ui,
                                  std::unique_ptr<platform::CommandRunner> runner)
     : interp_(interp), ui_(std::move(ui)), runner_(std::move(runner)) {
+  // Tk names the application and its window class after argv0.
+  interp_.call({"set", "argv0", "install_apks"});
   try {
     interp_.init_tk();
   } catch (const tcl::Error& e) {
