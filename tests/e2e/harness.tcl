@@ -1,0 +1,158 @@
+# Drives the real program under Xvfb: starts it, drops files on it the way a
+# file manager does (a drag source in another process, moved with xdotool),
+# and reads its widgets back with Tk's send.
+package require Tk
+# The program to test comes first; the rest are tcltest's options.
+set app_binary [file normalize [lindex $::argv 0]]
+set ::argv [lrange $::argv 1 end]
+package require tcltest 2.5
+namespace import ::tcltest::*
+wm withdraw .
+
+namespace eval harness {
+  variable here [file dirname [file normalize [info script]]]
+  variable app_binary $::app_binary
+  variable app_pid {}
+  variable scratch [file normalize [makeDirectory scratch-[pid]]]
+  variable fake_bin [file join $here fake-bin]
+  variable adb_log [file join $scratch adb.log]
+  variable browser_log [file join $scratch browser.log]
+  set ::env(FAKE_ADB_LOG) $adb_log
+  set ::env(FAKE_BROWSER_LOG) $browser_log
+  variable system_path $::env(PATH)
+}
+configure {*}$::argv
+
+# Polls `condition` (an expression, evaluated at global level) until it holds;
+# fails the test after `seconds`.
+proc wait_until {condition {seconds 30} {what ""}} {
+  set deadline [expr {[clock milliseconds] + $seconds * 1000}]
+  while {![uplevel #0 [list expr $condition]]} {
+    if {[clock milliseconds] > $deadline} {
+      error "timed out waiting for [expr {$what ne "" ? $what : $condition}]"
+    }
+    after 25
+    update
+  }
+}
+
+proc alive {pid} {
+  expr {$pid ne "" && ![catch {exec kill -0 $pid}] && ![zombie $pid]}
+}
+proc zombie {pid} {
+  expr {![catch {open /proc/$pid/stat} f] && [lindex [read $f][close $f] 2] eq "Z"}
+}
+
+# Starts the program with `path` as its search path (fake adb by default).
+proc start_app {{path {}}} {
+  if {$path eq {}} {set path [list $harness::fake_bin $harness::system_path]}
+  stop_app
+  file delete -force $harness::adb_log $harness::browser_log
+  set saved $::env(PATH)
+  set ::env(PATH) [join $path :]
+  set harness::app_pid [exec $harness::app_binary >@stdout 2>@stderr &]
+  set ::env(PATH) $saved
+  wait_until {"install_apks" in [winfo interps]} 15 "the main window"
+  # ready once the window is mapped
+  wait_until {[app {winfo viewable .}]} 15 "the main window to be mapped"
+}
+
+proc stop_app {} {
+  if {[alive $harness::app_pid]} {
+    catch {send -async install_apks {destroy .}}
+    wait_until {![alive $harness::app_pid]} 15 "the program to end"
+  }
+  catch {exec kill -9 $harness::app_pid}
+  set harness::app_pid {}
+}
+
+# Runs a script in the program's interpreter.
+proc app {script} {send install_apks $script}
+
+proc log_text {} {app {.frame.output get 1.0 end-1c}}
+
+proc wait_log {pattern {seconds 30}} {
+  wait_until "\[string match [list $pattern] \[log_text\]\]" $seconds "the log to match $pattern"
+  log_text
+}
+
+# Screen position of the middle of a widget of the program.
+proc widget_centre {widget} {
+  list [expr {[app [list winfo rootx $widget]] + [app [list winfo width $widget]] / 2}] \
+       [expr {[app [list winfo rooty $widget]] + [app [list winfo height $widget]] / 2}]
+}
+
+# Drags `paths` from another program onto `widget` of ours with the pointer,
+# as a user does from a file manager.
+proc drop {paths {widget .frame.output}} {
+  file delete $harness::adb_log
+  set source [open |[list wish [file join $harness::here .. tools drag_source.tcl] {*}$paths] r]
+  try {
+    gets $source line
+    lassign $line ready sx sy
+    if {$ready ne "ready"} {error "drag source did not start: $line"}
+    lassign [widget_centre $widget] tx ty
+    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
+        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
+        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
+        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 \
+        mousemove $tx $ty sleep 0.2 mouseup 1
+    # the program fetches the data from the source during the drop
+    wait_until {[string match *安装完成* [log_text]] || [string match *正在安装* [log_text]]} 20 \
+        "the drop to arrive"
+  } finally {
+    catch {exec kill [pid $source]}
+    catch {close $source}
+  }
+}
+
+# A drop delivered straight to the handler, as the drop event would: for
+# cases where a real drag adds nothing (many drops, exact data strings).
+proc fake_drop {data} {
+  file delete $harness::adb_log
+  app [list ::apk::on_drop $data]
+}
+
+# The calls the fake adb received: a list of argument lists.
+proc adb_calls {} {
+  if {![file exists $harness::adb_log]} {return {}}
+  set f [open $harness::adb_log rb]
+  set data [read $f]
+  close $f
+  set calls {}
+  set call {}
+  foreach arg [lrange [split $data \0] 0 end-1] {
+    if {$arg eq ""} {lappend calls $call; set call {}} else {lappend call [encoding convertfrom utf-8 $arg]}
+  }
+  return $calls
+}
+
+# A file with `content`, below the scratch folder.
+proc make_file {relative {content ok}} {
+  set path [file join $harness::scratch $relative]
+  file mkdir [file dirname $path]
+  set f [open $path wb]
+  puts -nonewline $f $content
+  close $f
+  return $path
+}
+
+proc fresh_dir {name} {
+  set dir [file join $harness::scratch $name]
+  file delete -force $dir
+  file mkdir $dir
+  return $dir
+}
+
+proc summary {successes failures} {return "\n安装完成。成功：$successes，失败：$failures\n"}
+proc start {n path} {return "$n. 正在安装：$path...\n"}
+proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
+proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
+proc ignored {path} {return "忽略非APK文件：$path\n"}
+
+proc finish {} {
+  stop_app
+  file delete -force $harness::scratch
+  cleanupTests
+  exit [expr {$::tcltest::numTests(Failed) > 0}]
+}

@@ -1,0 +1,222 @@
+// The walk over a drop's paths, against a fake adb and a recording log.
+#include "batch/installer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <map>
+
+#include "batch/texts.h"
+#include "test_support.h"
+
+namespace {
+
+// Answers by the package's path; records every command.
+class FakeRunner : public platform::CommandRunner {
+ public:
+  std::map<std::string, platform::CommandResult> results;  // by package path
+  std::map<std::string, std::string> outputs;
+  std::vector<std::vector<std::string>> calls;
+
+  platform::CommandResult run(const std::vector<std::string>& argv,
+                              const platform::OutputSink& on_output) override {
+    calls.push_back(argv);
+    const std::string& path = argv.back();
+    if (auto it = outputs.find(path); it != outputs.end()) {
+      // in small pieces, as a pipe may deliver it
+      for (std::size_t i = 0; i < it->second.size(); i += 3) on_output(it->second.substr(i, 3));
+    }
+    auto it = results.find(path);
+    return it == results.end() ? platform::CommandResult{} : it->second;
+  }
+};
+
+struct Batch {
+  FakeRunner runner;
+  std::atomic<int> successes{7}, failures{7};  // a drop resets them; the walk must not
+  std::string log;
+  batch::BatchInstaller installer{runner, successes, failures, [this](std::string_view text) {
+                                    log += text;
+                                    return true;
+                                  }};
+};
+
+std::string ok(int n, const std::string& path) {
+  return batch::start_line(n, path) + batch::success_line(n, path);
+}
+std::string failed(int n, const std::string& path) {
+  return batch::start_line(n, path) + batch::failure_line(n, path);
+}
+
+TEST(BatchWalk, ExactLines) {
+  // The texts users see, written out once in full.
+  EXPECT_EQ(batch::start_line(12, "/a b.apk"), "12. 正在安装：/a b.apk...\n");
+  EXPECT_EQ(batch::success_line(1, "/x.apk"), "1. 安装成功：/x.apk\n");
+  EXPECT_EQ(batch::failure_line(2, "/x.apk"), "2. 安装失败：/x.apk\n");
+  EXPECT_EQ(batch::error_line(3, "No such file or directory"), "3. 运行命令时出错：No such file or directory\n");
+  EXPECT_EQ(batch::ignore_line("/x.txt"), "忽略非APK文件：/x.txt\n");
+  EXPECT_EQ(batch::summary_line(10, 0), "\n安装完成。成功：10，失败：0\n");
+}
+
+TEST(BatchWalk, FilesThenFolderOneLevelDeepInListingOrder) {
+  TempDir tmp;
+  std::string a = tmp.file("a.apk"), b = tmp.file("b.apk");
+  std::string folder = tmp.dir("folder");
+  tmp.file("folder/one.apk");
+  tmp.file("folder/two.apk");
+  tmp.file("folder/notes.txt");
+  tmp.file("folder/UPPER.APK");
+  tmp.file("folder/sub/deep.apk");
+  tmp.dir("folder/dir.apk");
+  std::filesystem::create_symlink(a, tmp.path() / "folder" / "link.apk");
+  std::filesystem::create_symlink(tmp.str("nowhere"), tmp.path() / "folder" / "dangling.apk");
+
+  // the order the file system lists them in, whatever it is
+  std::vector<std::string> listed;
+  for (const std::string& name : platform::list_directory(folder).names)
+    if (name == "one.apk" || name == "two.apk" || name == "link.apk") listed.push_back(folder + "/" + name);
+  ASSERT_EQ(listed.size(), 3u);
+
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  ASSERT_TRUE(batch.installer.install_apks({a, b, folder}));
+
+  std::string expected = ok(1, a) + ok(2, b);
+  int n = 3;
+  for (const std::string& path : listed) expected += ok(n++, path);
+  expected += batch::summary_line(5, 0);
+  EXPECT_EQ(batch.log, expected);
+  ASSERT_EQ(batch.runner.calls.size(), 5u);
+  EXPECT_EQ(batch.runner.calls[0], (std::vector<std::string>{"adb", "install", a}));
+}
+
+TEST(BatchWalk, WhatIsNotAPackage) {
+  TempDir tmp;
+  std::string upper = tmp.file("X.APK"), mixed = tmp.file("y.Apk"), text = tmp.file("z.txt");
+  std::string missing = tmp.str("gone.apk"), empty_dir = tmp.dir("empty");
+  std::string dir_named_apk = tmp.dir("d.apk");
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  batch.installer.install_apks({upper, mixed, text, missing, empty_dir, dir_named_apk, "/dev/null"});
+  EXPECT_EQ(batch.log, batch::ignore_line(upper) + batch::ignore_line(mixed) + batch::ignore_line(text) +
+                           batch::ignore_line(missing) + batch::ignore_line("/dev/null") +
+                           batch::summary_line(0, 0));
+  EXPECT_TRUE(batch.runner.calls.empty());
+}
+
+TEST(BatchWalk, DuplicatesAreInstalledAgainUnderNewNumbers) {
+  TempDir tmp;
+  std::string a = tmp.file("a.apk");
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  batch.installer.install_apks({a, a});
+  EXPECT_EQ(batch.log, ok(1, a) + ok(2, a) + batch::summary_line(2, 0));
+}
+
+TEST(BatchWalk, JoinsFolderPathsWithOneSeparator) {
+  TempDir tmp;
+  tmp.file("f/p.apk");
+  Batch batch;
+  batch.installer.install_apks({tmp.str("f") + "/"});
+  EXPECT_EQ(batch.runner.calls.at(0).at(2), tmp.str("f") + "/p.apk");
+  EXPECT_EQ(platform::join_path("/a", "b"), "/a/b");
+  EXPECT_EQ(platform::join_path("/", "b"), "/b");
+}
+
+TEST(BatchWalk, OutcomesAndCounters) {
+  TempDir tmp;
+  std::string good = tmp.file("good.apk"), bad = tmp.file("bad.apk"), old = tmp.file("old.apk"),
+              noisy = tmp.file("noisy.apk"), broken = tmp.file("broken.apk"),
+              killed = tmp.file("killed.apk");
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  batch.runner.results[bad] = {std::nullopt, 1};
+  batch.runner.results[killed] = {std::nullopt, 128 + 9};
+  // push install on old devices: status 0 with a failure on standard output
+  batch.runner.outputs[old] = "\tpkg: /data/local/tmp/old.apk\nFailure [INSTALL_FAILED_VERSION_DOWNGRADE]\n";
+  // "Failure" not at a line's start is not a failure
+  batch.runner.outputs[noisy] = "Performing Streamed Install\nno Failure here\nSuccess\n";
+  batch.runner.results[broken] = {"No such file or directory", 0};
+  batch.installer.install_apks({good, bad, old, noisy, broken, killed, good});
+  EXPECT_EQ(batch.log, ok(1, good) + failed(2, bad) + failed(3, old) + ok(4, noisy) +
+                           batch::start_line(5, broken) + batch::error_line(5, "No such file or directory") +
+                           failed(6, killed) + ok(7, good) + batch::summary_line(3, 3));
+  EXPECT_EQ(batch.successes, 3);
+  EXPECT_EQ(batch.failures, 3);
+}
+
+TEST(BatchWalk, SummaryShowsTheSharedCountersAsTheyAre) {
+  // A second drop during a batch resets the counters that both batches share.
+  TempDir tmp;
+  std::string a = tmp.file("a.apk");
+  Batch batch;
+  batch.installer.install_apks({a});
+  EXPECT_EQ(batch.log, ok(1, a) + batch::summary_line(8, 7));
+}
+
+TEST(BatchWalk, StopsWhenTheLogIsGone) {
+  TempDir tmp;
+  std::string a = tmp.file("a.apk");
+  FakeRunner runner;
+  std::atomic<int> s{0}, f{0};
+  int appends = 0;
+  batch::BatchInstaller installer(runner, s, f, [&](std::string_view) { return ++appends < 2; });
+  EXPECT_FALSE(installer.install_apks({a, a, a}));
+  EXPECT_EQ(runner.calls.size(), 1u);
+}
+
+TEST(BatchWalk, UnreadableFolderGetsALineAndTheBatchGoesOn) {
+  // Root reads any folder, so the walk runs in a child that has given that up.
+  TempDir tmp;
+  std::string locked = tmp.dir("locked");
+  tmp.file("locked/x.apk");
+  std::string after = tmp.file("after.apk");
+  chmod(locked.c_str(), 0);
+  chmod(tmp.str().c_str(), 0755);
+  chmod(after.c_str(), 0644);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    Batch batch;
+    batch.successes = 0;
+    batch.failures = 0;
+    batch.installer.install_apks({locked, after});
+    std::string expected = batch::unreadable_folder_line(locked, "Permission denied") + ok(1, after) +
+                           batch::summary_line(1, 0);
+    _exit(batch.log == expected ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(FailureScanner, FindsFailureOnlyAtALineStartAcrossChunks) {
+  struct Case {
+    std::vector<std::string> chunks;
+    bool found;
+  } cases[] = {
+      {{"Failure [X]\n"}, true},
+      {{"Success\n", "Fail", "ure [INSTALL_FAILED]"}, true},
+      {{"Success\r\nFailure"}, true},
+      {{"Success\n"}, false},
+      {{"adb: failed to install: Failure [X]\n"}, false},
+      {{" Failure\n"}, false},
+      {{"Fail\n", "ure\n"}, false},
+      {{"Failur"}, false},
+      {{"FAILURE\n"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    batch::FailureScanner scanner;
+    for (const std::string& chunk : c.chunks) scanner.feed(chunk);
+    EXPECT_EQ(scanner.found(), c.found) << ::testing::PrintToString(c.chunks);
+  }
+}
+
+}  // namespace
