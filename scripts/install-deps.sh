@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs the Debian packages that are missing. Usage: install-deps.sh run|test
+set -eu
+
+run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
+test_packages="$run_packages libgtest-dev xvfb xauth xdotool"
+
+case "${1:-run}" in
+  run) wanted=$run_packages ;;
+  test) wanted=$test_packages ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $wanted; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null

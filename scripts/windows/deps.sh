@@ -1,0 +1,72 @@
+#!/bin/bash
+# Cross-builds Tcl/Tk 8.6 for 64-bit Windows from Debian's source packages
+# and installs it into a folder named after their versions, which later runs
+# reuse. Prints that folder on its last line.
+#   APK_WIN_DEPS_DIR  where the builds are kept (default: build-win/deps)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+deps_dir=${APK_WIN_DEPS_DIR:-$root/build-win/deps}
+host=x86_64-w64-mingw32
+
+source_version() {
+  # The candidate binary's version without a binNMU suffix is its source's.
+  apt-cache policy "$1" | sed -n 's/^ *Candidate: //p' | sed 's/+b[0-9]*$//'
+}
+tcl_version=$(source_version tcl8.6)
+tk_version=$(source_version tk8.6)
+if [ -z "$tcl_version" ] || [ -z "$tk_version" ]; then
+  echo "deps.sh: no tcl8.6/tk8.6 known to apt" >&2
+  exit 1
+fi
+prefix=$deps_dir/tcltk-$tcl_version-$tk_version-$host
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$deps_dir/src
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+
+# Source packages need a deb-src entry; it is added for the download only.
+sources=/etc/apt/sources.list.d/install-apks-deb-src.sources
+restore_sources() {
+  if [ -f "$sources" ]; then
+    rm -f "$sources"
+    apt-get update -q </dev/null >/dev/null || true
+  fi
+}
+trap restore_sources EXIT
+if [ "$(id -u)" -ne 0 ]; then
+  echo "deps.sh: run as root the first time, to fetch the Tcl/Tk sources" >&2
+  exit 1
+fi
+sed 's/^Types:[[:space:]]*deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$sources"
+echo "deps.sh: fetching tcl8.6 $tcl_version and tk8.6 $tk_version sources" >&2
+apt-get update -q </dev/null >/dev/null
+(cd "$work" && apt-get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
+  </dev/null >/dev/null)
+restore_sources
+trap - EXIT
+
+# Only the upstream tarballs: Debian's patches are for its own Unix build.
+cd "$work"
+mkdir tcl tk
+tar -xf tcl8.6_"${tcl_version%-*}".orig.tar.* -C tcl --strip-components=1
+tar -xf tk8.6_"${tk_version%-*}".orig.tar.* -C tk --strip-components=1
+
+jobs=${APK_JOBS:-2}
+export CC=$host-gcc-posix
+# The DLLs must not need libgcc's.
+export LDFLAGS="-static-libgcc"
+echo "deps.sh: building Tcl" >&2
+(cd tcl/win && ./configure -q --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
+  >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
+echo "deps.sh: building Tk" >&2
+(cd tk/win && ./configure -q --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
+  --with-tcl="$work/tcl/win" >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 &&
+  make -s install >/dev/null 2>&1)
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"

@@ -1,0 +1,34 @@
+#!/bin/bash
+# Installs the Debian packages that the Windows cross build, its packaging and
+# its tests under wine need. Safe to run again: apt-get only acts on what is
+# missing.
+set -euo pipefail
+
+packages=(
+  # the cross compiler, with the posix thread model for std::thread
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev
+  # building Tcl/Tk from Debian's source packages
+  dpkg-dev make cmake
+  # packaging
+  nsis zip
+  # the tests: wine on a virtual display, a drag source and a CJK font
+  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "packages.sh: missing packages ${missing[*]}; run as root to install them" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+echo "packages.sh: installing ${missing[*]}"
+if ! apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null; then
+  apt-get update -q </dev/null >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+fi
