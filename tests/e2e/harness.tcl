@@ -17,6 +17,8 @@ namespace eval harness {
   variable fake_bin [file join $here fake-bin]
   variable adb_log [file join $scratch adb.log]
   variable browser_log [file join $scratch browser.log]
+  # what the program writes to standard error, sanitizer reports included
+  variable app_stderr [file join $scratch app-stderr.log]
   set ::env(FAKE_ADB_LOG) $adb_log
   set ::env(FAKE_BROWSER_LOG) $browser_log
   variable system_path $::env(PATH)
@@ -50,7 +52,7 @@ proc start_app {{path {}}} {
   file delete -force $harness::adb_log $harness::browser_log
   set saved $::env(PATH)
   set ::env(PATH) [join $path :]
-  set harness::app_pid [exec $harness::app_binary >@stdout 2>@stderr &]
+  set harness::app_pid [exec $harness::app_binary >@stdout 2>>$harness::app_stderr &]
   set ::env(PATH) $saved
   wait_until {"install_apks" in [winfo interps]} 15 "the main window"
   # ready once the window is mapped
@@ -152,6 +154,14 @@ proc ignored {path} {return "忽略非APK文件：$path\n"}
 
 proc finish {} {
   stop_app
+  # the program writes nothing to standard error; a sanitizer report fails the run
+  test stderr-clean "the program wrote nothing to standard error" -body {
+    if {![file exists $harness::app_stderr]} {return ""}
+    set f [open $harness::app_stderr]
+    set text [read $f]
+    close $f
+    return $text
+  } -result ""
   file delete -force $harness::scratch
   cleanupTests
   exit [expr {$::tcltest::numTests(Failed) > 0}]
