@@ -1,0 +1,158 @@
+// Running a command on Windows: CreateProcessW with a command line quoted for
+// the C runtime, no console window, standard input from NUL and both output
+// streams on one pipe. The child inherits its own pipe end and nothing else,
+// even while another worker is starting a child of its own.
+#include <optional>
+
+#include "platform/platform.h"
+#include "platform/win32.h"
+#include "platform/windows_command_line.h"
+
+namespace platform {
+
+namespace {
+
+using win32::Handle;
+
+bool has_separator(std::wstring_view name) { return name.find_first_of(L"\\/:") != name.npos; }
+
+bool is_absolute(std::wstring_view dir) {
+  return (dir.size() >= 3 && dir[1] == L':' && (dir[2] == L'\\' || dir[2] == L'/')) ||
+         dir.starts_with(L"\\\\");
+}
+
+bool is_file(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(256, L'\0');
+  for (;;) {
+    DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);
+  }
+}
+
+// The program's full path. A bare name is looked up in the absolute folders
+// on PATH and nowhere else: CreateProcessW alone would try the current folder
+// first, where a dropped folder's own adb.exe might be.
+std::optional<std::wstring> find_program(const std::wstring& name) {
+  std::wstring file = name;
+  std::size_t last_dot = file.rfind(L'.');
+  if (last_dot == file.npos || file.find_first_of(L"\\/", last_dot) != file.npos) file += L".exe";
+  if (has_separator(name)) {
+    if (is_file(file)) return file;
+    return std::nullopt;
+  }
+  std::wstring path = environment_variable(L"PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L';', start);
+    if (end == path.npos) end = path.size();
+    std::wstring dir = path.substr(start, end - start);
+    start = end + 1;
+    std::erase(dir, L'"');
+    if (!is_absolute(dir)) continue;
+    if (dir.back() != L'\\' && dir.back() != L'/') dir.push_back(L'\\');
+    if (is_file(dir + file)) return dir + file;
+  }
+  return std::nullopt;
+}
+
+class ProcThreadAttributeList {
+ public:
+  explicit ProcThreadAttributeList(DWORD count) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+    storage_.resize(size);
+    if (InitializeProcThreadAttributeList(get(), count, 0, &size)) initialised_ = true;
+  }
+  ProcThreadAttributeList(const ProcThreadAttributeList&) = delete;
+  ProcThreadAttributeList& operator=(const ProcThreadAttributeList&) = delete;
+  ~ProcThreadAttributeList() {
+    if (initialised_) DeleteProcThreadAttributeList(get());
+  }
+  bool ok() const { return initialised_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+  }
+
+ private:
+  std::vector<unsigned char> storage_;
+  bool initialised_ = false;
+};
+
+CommandResult failure(DWORD error) { return {win32::error_message(error), 0}; }
+
+class WindowsCommandRunner : public CommandRunner {
+ public:
+  CommandResult run(const std::vector<std::string>& argv, const OutputSink& on_output) override {
+    if (argv.empty()) return failure(ERROR_INVALID_PARAMETER);
+    std::optional<std::wstring> program = find_program(win32::to_wide(argv[0]));
+    if (!program) return failure(ERROR_FILE_NOT_FOUND);
+    std::vector<std::wstring> args{*program};
+    for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(win32::to_wide(argv[i]));
+    std::wstring command_line = windows_command_line(args);
+
+    // Inheritable, as the handle list demands; the list keeps them from
+    // reaching any other child.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_raw = nullptr, write_raw = nullptr;
+    if (!CreatePipe(&read_raw, &write_raw, &inheritable, 0)) return failure(GetLastError());
+    Handle read_end(read_raw), write_end(write_raw);
+    if (!SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0))
+      return failure(GetLastError());
+    Handle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inheritable, OPEN_EXISTING, 0, nullptr));
+    if (!null_input) return failure(GetLastError());
+
+    ProcThreadAttributeList attributes(1);
+    if (!attributes.ok()) return failure(GetLastError());
+    HANDLE inherited[] = {null_input.get(), write_end.get()};
+    if (!UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                   inherited, sizeof inherited, nullptr, nullptr))
+      return failure(GetLastError());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = null_input.get();
+    startup.StartupInfo.hStdOutput = write_end.get();
+    startup.StartupInfo.hStdError = write_end.get();
+    startup.lpAttributeList = attributes.get();
+
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
+                            CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup.StartupInfo, &info))
+      return failure(GetLastError());
+    Handle process(info.hProcess), thread(info.hThread);
+    // Ours closed, the pipe ends when the child and whatever inherited from it do.
+    write_end.reset();
+    null_input.reset();
+
+    char buffer[65536];
+    DWORD count = 0;
+    while (ReadFile(read_end.get(), buffer, sizeof buffer, &count, nullptr)) {
+      if (count > 0) on_output(std::string_view(buffer, count));
+    }
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(process.get(), &exit_code)) return failure(GetLastError());
+    return {std::nullopt, static_cast<int>(exit_code)};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<CommandRunner> make_command_runner() {
+  return std::make_unique<WindowsCommandRunner>();
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// What the Windows platform files share: owners for handles and COM objects,
+// and text in UTF-16 (every Windows call here takes wide strings).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform::win32 {
+
+// Owns a kernel handle; INVALID_HANDLE_VALUE counts as none.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  Handle(Handle&& other) noexcept : handle_(other.release()) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~Handle() { reset(); }
+
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
+  void reset(HANDLE handle = nullptr) {
+    if (handle_) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// Owns one reference to a COM object.
+template <class T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  // Takes over a reference that the caller owns.
+  static ComPtr attach(T* object) {
+    ComPtr p;
+    p.object_ = object;
+    return p;
+  }
+  ComPtr(const ComPtr& other) : object_(other.object_) {
+    if (object_) object_->AddRef();
+  }
+  ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ComPtr& operator=(ComPtr other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~ComPtr() {
+    if (object_) object_->Release();
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+// Standard UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
+std::wstring to_wide(std::string_view utf8);
+std::string to_utf8(std::wstring_view wide);
+
+// The system's message for an error code, in UTF-8, without its line end.
+std::string error_message(DWORD error);
+
+}  // namespace platform::win32
