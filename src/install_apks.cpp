@@ -3,14 +3,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 #include "tcl/interp.h"
 #include "tcl/ui_thread.h"
 #include "ui/apk_installer_app.h"
 
-int main(int /*argc*/, char** argv) {
-  Tcl_FindExecutable(argv[0]);
+#ifdef _WIN32
+#include "platform/win32.h"
+#endif
+
+namespace {
+
+// Runs the program; a message for the user when it cannot start.
+int run(const char* argv0, std::string& error) {
+  Tcl_FindExecutable(argv0);
   try {
     tcl::Interp interp;
     auto ui = tcl::UiThread::create();
@@ -20,8 +28,46 @@ int main(int /*argc*/, char** argv) {
     // on installing until the process ends, which it does now.
     ui->close();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "install_apks: %s\n", e.what());
+    error = e.what();
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Tcl's library ships in lib\ beside the program, a place Tcl does not look
+  // by itself; Tk's is found next to it. A TCL_LIBRARY set by the user wins.
+  if (GetEnvironmentVariableW(L"TCL_LIBRARY", nullptr, 0) == 0) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+           path.size())
+      path.resize(path.size() * 2);
+    path.resize(length);
+    path.resize(path.rfind(L'\\') + 1);
+    SetEnvironmentVariableW(L"TCL_LIBRARY", (path + L"lib\\tcl8.6").c_str());
+  }
+  std::string error;
+  // On Windows Tcl finds the program's path by itself.
+  int status = run(nullptr, error);
+  if (status != 0) {
+    std::wstring text = platform::win32::to_wide("install_apks: " + error);
+    MessageBoxW(nullptr, text.c_str(), L"install_apks", MB_OK | MB_ICONERROR);
+  }
+  return status;
+}
+
+#else
+
+int main(int /*argc*/, char** argv) {
+  std::string error;
+  int status = run(argv[0], error);
+  if (status != 0) std::fprintf(stderr, "install_apks: %s\n", error.c_str());
+  return status;
+}
+
+#endif
