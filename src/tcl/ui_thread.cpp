@@ -5,6 +5,13 @@ namespace tcl {
 UiThread::UiThread() : thread_(Tcl_GetCurrentThread()) {}
 
 std::shared_ptr<UiThread> UiThread::create() {
+  // Tcl creates a thread's event queue lock on first use, checking for it
+  // without a lock. Queue a first (empty) event from this thread itself, so
+  // that the lock exists before any worker queues to it.
+  auto* event = static_cast<Tcl_Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Tcl_Event))));
+  event->proc = [](Tcl_Event*, int) { return 1; };
+  event->nextPtr = nullptr;
+  Tcl_ThreadQueueEvent(Tcl_GetCurrentThread(), event, TCL_QUEUE_TAIL);
   return std::make_shared<UiThread>();
 }
 
@@ -22,7 +29,7 @@ bool UiThread::call(const std::function<void()>& fn) {
   pending_.push_back(&request);
   // Tcl frees the event with ckfree once it has been handled. Queued under the
   // lock, so that close() cannot slip in between the check and the queueing.
-  auto* event = reinterpret_cast<Event*>(Tcl_Alloc(sizeof(Event)));
+  auto* event = static_cast<Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Event))));
   event->header.proc = &UiThread::handle_event;
   event->header.nextPtr = nullptr;
   event->owner = this;
