@@ -27,7 +27,7 @@ void ApkInstallerApp::create_menu() {
   });
 
   const std::string menubar = ".menubar", help = ".menubar.help";
-  interp_.call({"menu", menubar});
+  interp_.call({"menu", menubar, "-tearoff", 0});
   interp_.call({".", "configure", "-menu", menubar});
   interp_.call({"menu", help, "-tearoff", 0});
   interp_.call({menubar, "add", "cascade", "-label", "帮助", "-menu", help});
