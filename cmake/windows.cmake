@@ -29,3 +29,8 @@ if(APK_TCLTK_ROOT)
   install(DIRECTORY ${APK_TCLTK_ROOT}/lib/tk8.6 DESTINATION lib
     PATTERN demos EXCLUDE)
 endif()
+
+option(APK_BUILD_WINDOWS_TESTS "Build the test programs run under wine" OFF)
+if(APK_BUILD_WINDOWS_TESTS)
+  add_subdirectory(tests/windows)
+endif()

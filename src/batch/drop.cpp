@@ -32,14 +32,15 @@ void ApkInstallerApp::on_drop(Tcl_Obj* data) {
   }).detach();
 }
 
+batch::BatchInstaller ApkInstallerApp::installer() {
+  return batch::BatchInstaller(*runner_, success_count, fail_count,
+                               [this](std::string_view text) { return append_text(text); });
+}
+
 void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
-  batch::BatchInstaller(*runner_, success_count, fail_count,
-                        [this](std::string_view text) { return append_text(text); })
-      .install_apks(files);
+  installer().install_apks(files);
 }
 
 bool ApkInstallerApp::install_apk(const std::string& apk_path, int index) {
-  return batch::BatchInstaller(*runner_, success_count, fail_count,
-                               [this](std::string_view text) { return append_text(text); })
-      .install_apk(apk_path, index);
+  return installer().install_apk(apk_path, index);
 }

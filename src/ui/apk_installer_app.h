@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/installer.h"
 #include "platform/platform.h"
 #include "tcl/interp.h"
 #include "tcl/ui_thread.h"
@@ -47,6 +48,7 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
   void show_about_info();
   void create_text_widget_with_scrollbar();
   void register_drop_target();
+  batch::BatchInstaller installer();
 
   tcl::Interp& interp_;
   std::shared_ptr<tcl::UiThread> ui_;
