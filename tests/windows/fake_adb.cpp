@@ -1,0 +1,70 @@
+// Stands in for adb.exe in the Windows tests: a console program, as adb is,
+// that receives its arguments the way the C runtime splits them. Records them
+// as UTF-8 (each ended by a NUL, an empty one ends the call) in the file
+// FAKE_ADB_LOG names, and acts on what the package holds:
+//   fail      message on standard error, exit status 1
+//   failure0  "Failure [...]" on standard error, exit status 0
+//   hold      creates <package>.held, then waits for <package>.release
+//   anything else: "Success", exit status 0
+// `adb echo ARGS...` writes ARGS to standard output the same way instead.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string utf8(const wchar_t* wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+bool exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::string record;
+  for (int i = 1; i < argc; ++i) record += utf8(argv[i]) + '\0';
+  record += '\0';
+  if (argc >= 2 && std::wstring(argv[1]) == L"echo") {
+    _setmode(_fileno(stdout), _O_BINARY);
+    // without "echo\0" and the end of the call
+    std::fwrite(record.data() + 5, 1, record.size() - 6, stdout);
+    return 0;
+  }
+  if (const wchar_t* log = _wgetenv(L"FAKE_ADB_LOG")) {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << record;
+  }
+  std::string content;
+  if (argc >= 3) {
+    std::ifstream in(argv[2], std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (content.starts_with("failure0")) {
+    std::fputs("Failure [INSTALL_FAILED_VERSION_DOWNGRADE]\n", stderr);
+    return 0;
+  }
+  if (content.starts_with("fail")) {
+    std::fputs("adb: failed to install\n", stderr);
+    return 1;
+  }
+  if (content.starts_with("hold")) {
+    std::wstring package = argv[2];
+    std::ofstream((package + L".held").c_str()).put('1');
+    // Released by the test, which looks at the screen meanwhile.
+    while (!exists(package + L".release")) Sleep(20);
+  }
+  std::puts("Performing Streamed Install\nSuccess");
+  return 0;
+}

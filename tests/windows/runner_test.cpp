@@ -1,0 +1,146 @@
+// The Windows command runner with real child processes: arguments quoted so
+// that the C runtime (and CommandLineToArgvW) gives each back as it was,
+// output and exit status collected, and the program looked up on PATH only.
+// Run under wine by scripts/windows/test.sh; `runner_test FAKE_ADB`.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32.h"
+#include "platform/windows_command_line.h"
+
+namespace {
+
+using platform::win32::to_utf8;
+using platform::win32::to_wide;
+
+int passed = 0, failed = 0;
+
+void check(bool ok, const std::string& name, const std::string& detail = "") {
+  (ok ? passed : failed)++;
+  std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", name.c_str(), detail.empty() ? "" : ": ",
+              detail.c_str());
+}
+
+std::string show(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+platform::CommandResult run(const std::vector<std::string>& argv, std::string& output) {
+  output.clear();
+  return platform::make_command_runner()->run(
+      argv, [&](std::string_view chunk) { output.append(chunk); });
+}
+
+std::vector<std::string> split_nul(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0, end;
+  while ((end = text.find('\0', start)) != text.npos) {
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+void set_path(const std::wstring& value) { SetEnvironmentVariableW(L"PATH", value.c_str()); }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fputs("usage: runner_test FAKE_ADB\n", stderr);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path fake_adb = argv[1];
+  const fs::path scratch = fs::temp_directory_path() / L"runner test 中文";
+  fs::remove_all(scratch);
+  const fs::path bin = scratch / L"bin dir ü 测试";
+  fs::create_directories(bin);
+  fs::copy_file(fake_adb, bin / L"adb.exe");
+  const std::wstring system_path = _wgetenv(L"PATH");
+
+  const std::vector<std::vector<std::string>> table = {
+      {"plain"},
+      {""},
+      {"two words", "tab\there", "new\nline"},
+      {"quote\"inside", "\"", "\"\"", "ends with quote\""},
+      {"trailing backslash\\", "two\\\\", "C:\\Program Files\\"},
+      {"backslashes before quote\\\"", "\\\\\"", "a\\\\\\\"b", "\\"},
+      {"C:\\path\\no spaces\\file.apk", "\\\\server\\share\\x.apk"},
+      {"中文 名字.apk", "emoji 😀", "日本語\\", "\"引号\""},
+      {"-leading-dash", "%PATH%", "^caret&amp|pipe<>", "'single'"},
+  };
+  // Through CommandLineToArgvW, the shell's splitter.
+  for (const auto& row : table) {
+    std::vector<std::wstring> wide{L"C:\\some dir\\adb.exe"};
+    for (const std::string& arg : row) wide.push_back(to_wide(arg));
+    std::wstring line = platform::windows_command_line(wide);
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::string> back;
+    for (int i = 1; i < count; ++i) back.push_back(to_utf8(split[i]));
+    bool first_ok = count > 0 && std::wstring(split[0]) == wide[0];
+    LocalFree(split);
+    check(first_ok && back == row, "CommandLineToArgvW " + show(row), to_utf8(line));
+  }
+  // Through a real child's C runtime, found on a PATH folder with spaces and
+  // non-ASCII characters in its name.
+  set_path(bin.wstring() + L";" + system_path);
+  for (const auto& row : table) {
+    std::vector<std::string> argv{"adb", "echo"};
+    argv.insert(argv.end(), row.begin(), row.end());
+    std::string output;
+    platform::CommandResult result = run(argv, output);
+    check(!result.error && result.exit_status == 0 && split_nul(output) == row,
+          "child's argv " + show(row), result.error.value_or(show(split_nul(output))));
+  }
+
+  // Exit status and both streams of output.
+  {
+    fs::path package = scratch / L"失败.apk";
+    std::FILE* f = _wfopen(package.c_str(), L"wb");
+    std::fputs("fail", f);
+    std::fclose(f);
+    std::string output;
+    platform::CommandResult result = run({"adb", "install", to_utf8(package.wstring())}, output);
+    check(!result.error && result.exit_status == 1 && output == "adb: failed to install\r\n",
+          "exit status and standard error", output);
+  }
+
+  const std::string not_found = platform::win32::error_message(ERROR_FILE_NOT_FOUND);
+  check(!not_found.empty() && not_found.find_first_of("\r\n") == std::string::npos &&
+            not_found.back() != ' ',
+        "system message without its line end", not_found);
+  // Missing from PATH: the system's message, not a crash or an empty text.
+  {
+    set_path(system_path);
+    std::string output;
+    platform::CommandResult result = run({"adb", "install", "x.apk"}, output);
+    check(result.error == not_found, "missing program", result.error.value_or("(ran)"));
+  }
+  // In the current folder only: not run (a dropped folder may hold one), also
+  // when PATH holds "." or an empty entry.
+  {
+    SetCurrentDirectoryW(bin.c_str());
+    for (const std::wstring& path : {system_path, L".;" + system_path, L";" + system_path}) {
+      set_path(path);
+      std::string output;
+      platform::CommandResult result = run({"adb", "echo", "x"}, output);
+      check(result.error == not_found && output.empty(),
+            "adb.exe in the current folder only, PATH=" + to_utf8(path.substr(0, 2)) + "...",
+            result.error.value_or("ran: " + output));
+    }
+    SetCurrentDirectoryW(scratch.parent_path().c_str());
+  }
+  fs::remove_all(scratch);
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
