@@ -1,5 +1,7 @@
 #include "tcl/ui_thread.h"
 
+#include <new>
+
 namespace tcl {
 
 UiThread::UiThread() : thread_(Tcl_GetCurrentThread()) {}
@@ -27,12 +29,10 @@ bool UiThread::call(const std::function<void()>& fn) {
   std::unique_lock lock(mutex_);
   if (closed_) return false;
   pending_.push_back(&request);
-  // Tcl frees the event with ckfree once it has been handled. Queued under the
-  // lock, so that close() cannot slip in between the check and the queueing.
-  auto* event = static_cast<Event*>(static_cast<void*>(Tcl_Alloc(sizeof(Event))));
-  event->header.proc = &UiThread::handle_event;
-  event->header.nextPtr = nullptr;
-  event->owner = this;
+  // Tcl frees the event's memory once it has been handled; handle_event ends
+  // its life. Queued under the lock, so that close() cannot slip in between
+  // the check and the queueing.
+  auto* event = new (Tcl_Alloc(sizeof(Event))) Event{{&UiThread::handle_event, nullptr}, weak_from_this()};
   Tcl_ThreadQueueEvent(thread_, &event->header, TCL_QUEUE_TAIL);
   Tcl_ThreadAlert(thread_);
   done_.wait(lock, [&] { return request.done || closed_; });
@@ -45,10 +45,10 @@ bool UiThread::call(const std::function<void()>& fn) {
   return true;
 }
 
-int UiThread::handle_event(Tcl_Event* event, int /*flags*/) {
-  // Only the UI thread's own event loop handles these, while the owner is
-  // alive: it is kept by everyone who can still queue.
-  reinterpret_cast<Event*>(event)->owner->run_pending();
+int UiThread::handle_event(Tcl_Event* header, int /*flags*/) {
+  auto* event = reinterpret_cast<Event*>(header);
+  if (std::shared_ptr<UiThread> owner = event->owner.lock()) owner->run_pending();
+  event->~Event();
   return 1;
 }
 

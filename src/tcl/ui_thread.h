@@ -42,7 +42,9 @@ class UiThread : public std::enable_shared_from_this<UiThread> {
   };
   struct Event {
     Tcl_Event header;  // must come first: Tcl sees only this
-    UiThread* owner;
+    // An event may outlive its UiThread: it is handled whenever the loop
+    // next runs, and one event serves every request pending by then.
+    std::weak_ptr<UiThread> owner;
   };
 
   static int handle_event(Tcl_Event* event, int flags);
