@@ -13,7 +13,9 @@ namespace eval harness {
   variable here [file dirname [file normalize [info script]]]
   variable app_binary $::app_binary
   variable app_pid {}
-  variable scratch [file normalize [makeDirectory scratch-[pid]]]
+  # outside the source tree, whatever folder the suite is started from
+  variable scratch [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] apk-e2e-[pid]]
+  file mkdir $scratch
   variable fake_bin [file join $here fake-bin]
   variable adb_log [file join $scratch adb.log]
   variable browser_log [file join $scratch browser.log]
