@@ -11,7 +11,7 @@ packages=(
   # building Tcl/Tk from Debian's source packages
   dpkg-dev make cmake
   # packaging
-  nsis zip
+  nsis
   # the tests: wine on a virtual display, a drag source and a CJK font
   wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei
 )

@@ -1,7 +1,7 @@
 // The Windows command runner with real child processes: arguments quoted so
 // that the C runtime (and CommandLineToArgvW) gives each back as it was,
 // output and exit status collected, and the program looked up on PATH only.
-// Run under wine by scripts/windows/test.sh; `runner_test FAKE_ADB`.
+// Run under wine by scripts/windows/test.sh: `runner_test FAKE_ADB`.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -27,9 +27,25 @@ void check(bool ok, const std::string& name, const std::string& detail = "") {
               detail.c_str());
 }
 
+// Control characters spelt out, to keep each result on one line.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
 std::string show(const std::vector<std::string>& args) {
   std::string text;
-  for (const std::string& arg : args) text += "[" + arg + "]";
+  for (const std::string& arg : args) {
+    text += '[';
+    text += printable(arg);
+    text += ']';
+  }
   return text;
 }
 
@@ -54,8 +70,15 @@ void set_path(const std::wstring& value) { SetEnvironmentVariableW(L"PATH", valu
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The system's message for an error code, for the tests that expect it in
+  // the program's log.
+  if (argc == 3 && std::wstring(argv[1]) == L"--message") {
+    std::string message = platform::win32::error_message(static_cast<DWORD>(_wtoi(argv[2])));
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fputs("usage: runner_test FAKE_ADB\n", stderr);
+    std::fputs("usage: runner_test FAKE_ADB | runner_test --message CODE\n", stderr);
     return 2;
   }
   namespace fs = std::filesystem;
@@ -89,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < count; ++i) back.push_back(to_utf8(split[i]));
     bool first_ok = count > 0 && std::wstring(split[0]) == wide[0];
     LocalFree(split);
-    check(first_ok && back == row, "CommandLineToArgvW " + show(row), to_utf8(line));
+    check(first_ok && back == row, "CommandLineToArgvW " + show(row), printable(to_utf8(line)));
   }
   // Through a real child's C runtime, found on a PATH folder with spaces and
   // non-ASCII characters in its name.
@@ -112,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string output;
     platform::CommandResult result = run({"adb", "install", to_utf8(package.wstring())}, output);
     check(!result.error && result.exit_status == 1 && output == "adb: failed to install\r\n",
-          "exit status and standard error", output);
+          "exit status and standard error", printable(output));
   }
 
   const std::string not_found = platform::win32::error_message(ERROR_FILE_NOT_FOUND);

@@ -1,0 +1,79 @@
+#!/bin/bash
+# Builds the Windows program (build.sh) and tests it under wine on a virtual
+# display: the command runner's own tests, then the real program from the
+# portable folder. Ends with "N passed, N failed"; non-zero on any failure.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+build=${APK_WIN_BUILD:-$root/build-win}
+export APK_WIN_BUILD=$build
+name=砚舟apk批量安装器
+
+scripts/windows/build.sh >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
+
+tests=$build/release/tests/windows
+work=$build/wine-tests
+rm -rf "$work/scratch" "$work/bin"
+mkdir -p "$work/bin"
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
+unset WINEPATH TCL_LIBRARY TK_LIBRARY
+# winebrowser hands addresses to the desktop's xdg-open: this one records them.
+export FAKE_BROWSER_LOG=$work/browser.log
+cat >"$work/bin/xdg-open" <<'SH'
+#!/bin/sh
+printf '%s\n' "$*" >> "$FAKE_BROWSER_LOG"
+SH
+chmod +x "$work/bin/xdg-open"
+export PATH=$work/bin:$PATH
+
+# A display of our own.
+display=
+for n in $(seq 91 120); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
+done
+Xvfb :$display -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:$display
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null
+[ -e /tmp/.X11-unix/X$display ] || sleep 1
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test.sh: creating the wine prefix" >&2
+  wineboot --init >/dev/null 2>&1
+fi
+wineserver -w >/dev/null 2>&1
+
+passed=0 failed=0
+tally() {  # tally OUTPUT_FILE STATUS
+  cat "$1"
+  local counts
+  counts=$(tail -n 1 "$1")
+  if [[ $counts =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2]))
+    [ "$2" -ne 0 ] && [ "${BASH_REMATCH[2]}" -eq 0 ] && failed=$((failed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+}
+
+echo "=== runner (wine)"
+# the test program needs Tcl/Tk's DLLs beside it
+cp "$build/stage/$name"/*.dll "$tests/"
+wine "$tests/runner_test.exe" "$(winepath -w "$tests/fake_adb.exe")" >"$work/runner.out" 2>&1 </dev/null
+tally "$work/runner.out" $?
+
+echo "=== program (wine)"
+wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/runner_test.exe" \
+  "$work/scratch" >"$work/e2e.out" 2>&1 </dev/null
+tally "$work/e2e.out" $?
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
