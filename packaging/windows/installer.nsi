@@ -2,7 +2,8 @@
 ; Start menu and a desktop shortcut with the program's Chinese name, and an
 ; uninstaller registered with Windows.
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
-Unicode true
+; 64-bit and Unicode, like the program
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define NAME "砚舟apk批量安装器"

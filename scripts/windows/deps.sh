@@ -57,14 +57,15 @@ tar -xf tcl8.6_"${tcl_version%-*}".orig.tar.* -C tcl --strip-components=1
 tar -xf tk8.6_"${tk_version%-*}".orig.tar.* -C tk --strip-components=1
 
 jobs=${APK_JOBS:-2}
+build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
 export CC=$host-gcc-posix
 # The DLLs must not need libgcc's.
 export LDFLAGS="-static-libgcc"
 echo "deps.sh: building Tcl" >&2
-(cd tcl/win && ./configure -q --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
+(cd tcl/win && ./configure -q --build="$build_type" --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
   >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
 echo "deps.sh: building Tk" >&2
-(cd tk/win && ./configure -q --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
+(cd tk/win && ./configure -q --build="$build_type" --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
   --with-tcl="$work/tcl/win" >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 &&
   make -s install >/dev/null 2>&1)
 touch "$prefix/.complete"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the Windows program (build.sh) and tests it under wine on a virtual
-# display: the command runner's own tests, then the real program from the
-# portable folder. Ends with "N passed, N failed"; non-zero on any failure.
+# display: the command runner's own tests, the real program from the portable
+# folder, then the zip and the installer. Ends with "N passed, N failed";
+# non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -55,7 +56,7 @@ passed=0 failed=0
 tally() {  # tally OUTPUT_FILE STATUS
   cat "$1"
   local counts
-  counts=$(tail -n 1 "$1")
+  counts=$(tail -n 1 "$1" | tr -d '\r')
   if [[ $counts =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
     passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2]))
     [ "$2" -ne 0 ] && [ "${BASH_REMATCH[2]}" -eq 0 ] && failed=$((failed + 1))
@@ -74,6 +75,10 @@ echo "=== program (wine)"
 wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/runner_test.exe" \
   "$work/scratch" >"$work/e2e.out" 2>&1 </dev/null
 tally "$work/e2e.out" $?
+
+echo "=== packages (wine)"
+tests/windows/package_test.sh "$build/dist" "$build/stage/$name" >"$work/packages.out" 2>&1 </dev/null
+tally "$work/packages.out" $?
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

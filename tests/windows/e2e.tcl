@@ -213,6 +213,21 @@ check "Help > 更新软件 hands the update page to the desktop's browser" {
   read_file $::env(FAKE_BROWSER_LOG)
 } "https://tools.yanzhou.example/apk_installer\n"
 
+check "About window: its link hands the home page to the desktop's browser" {
+  file delete $::env(FAKE_BROWSER_LOG)
+  lassign [window_geometry] x y w h
+  exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h / 2}] click 1 \
+      key F10 sleep 0.3 key Down sleep 0.3 key Return
+  wait_until {![catch {exec xdotool search --onlyvisible --name "^关于\$"}]} 30 "the About window"
+  set about [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0]
+  set info [exec xdotool getwindowgeometry --shell $about]
+  foreach line [split $info \n] {lassign [split $line =] key value; set g($key) $value}
+  # the link is the second line of the window
+  exec xdotool mousemove [expr {$g(X) + $g(WIDTH) / 2}] [expr {$g(Y) + 55}] click 1
+  wait_until {[file exists $::env(FAKE_BROWSER_LOG)]} 30 "the browser to be started"
+  read_file $::env(FAKE_BROWSER_LOG)
+} "https://yanzhou.example/\n" ;# winebrowser hands the address on in its canonical form
+
 check "adb missing from PATH, an adb.exe in the current folder: the system's message, nothing run" {
   # a dropped folder may hold an adb.exe; the current folder is never searched
   start_app {} $bin
