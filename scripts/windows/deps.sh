@@ -42,7 +42,12 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "deps.sh: run as root the first time, to fetch the Tcl/Tk sources" >&2
   exit 1
 fi
-sed 's/^Types:[[:space:]]*deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$sources"
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  sed 's/^Types:[[:space:]]*deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$sources"
+else
+  sources=/etc/apt/sources.list.d/install-apks-deb-src.list
+  sed -n 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$sources"
+fi
 echo "deps.sh: fetching tcl8.6 $tcl_version and tk8.6 $tk_version sources" >&2
 apt-get update -q </dev/null >/dev/null
 (cd "$work" && apt-get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
@@ -61,13 +66,20 @@ build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
 export CC=$host-gcc-posix
 # The DLLs must not need libgcc's.
 export LDFLAGS="-static-libgcc"
-echo "deps.sh: building Tcl" >&2
-(cd tcl/win && ./configure -q --build="$build_type" --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
-  >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 && make -s install >/dev/null 2>&1)
-echo "deps.sh: building Tk" >&2
-(cd tk/win && ./configure -q --build="$build_type" --host=$host --enable-threads --enable-64bit --prefix="$prefix" \
-  --with-tcl="$work/tcl/win" >/dev/null && make -s -j"$jobs" >/dev/null 2>&1 &&
-  make -s install >/dev/null 2>&1)
+# configure && make && make install in DIR, quietly; the log is shown on failure.
+build_in() {  # build_in NAME DIR CONFIGURE_ARGS...
+  local name=$1 dir=$2 log=$deps_dir/build-$1.log
+  shift 2
+  echo "deps.sh: building $name" >&2
+  if ! (cd "$dir" && ./configure --build="$build_type" --host=$host --enable-threads \
+          --enable-64bit --prefix="$prefix" "$@" && make -j"$jobs" && make install) >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "deps.sh: building $name failed; see $log" >&2
+    exit 1
+  fi
+}
+build_in Tcl tcl/win
+build_in Tk tk/win --with-tcl="$work/tcl/win"
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"
