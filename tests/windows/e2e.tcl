@@ -15,7 +15,7 @@ set failed 0
 set app_pid {}
 
 proc check {name body expected} {
-  if {[catch {uplevel #0 $body} result options]} {
+  if {[catch {uplevel #0 $body} result options] == 1} {
     set result "error: $result\n[dict get $options -errorinfo]"
   }
   if {$result eq $expected} {
@@ -199,6 +199,7 @@ check "no console window appears while adb runs" {
   wait_until {[file exists $held.held]} 30 "adb to start"
   set during [visible_windows]
   write_file $held.release ""
+  if {$during != $before} {return [list [expr {$during - $before}] "new windows while adb ran"]}
   set log [wait_log *安装完成*]
   list [expr {$during - $before}] [expr {$log eq "[ok 1 [win $held]][summary 1 0]"}]
 } {0 1}
