@@ -1,0 +1,360 @@
+# Measures the program from outside, the way a user meets it, against the
+# plainest way of doing the same job; prints a Markdown table. Run through
+# run.sh, which gives it its own X server.
+#   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
+# Sections: batch responsiveness memory folder startup windows (all by default).
+wm withdraw .
+set argv [lassign $argv app_binary bench_bin out_dir]
+set quick [expr {[lindex $argv 0] eq "-quick"}]
+if {$quick} {set argv [lrange $argv 1 end]}
+set sections [expr {[llength $argv] ? $argv : {batch responsiveness memory folder startup windows}}]
+proc section {name} {expr {$name in $::sections}}
+set here [file dirname [file normalize [info script]]]
+set system_path $env(PATH)
+# The instant adb comes first for every side.
+set env(PATH) $bench_bin:$system_path
+set scratch [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] apk-bench-[pid]]
+file mkdir $scratch $out_dir
+
+proc note {text} {puts stderr "# $text"}
+
+proc wait_until {condition {seconds 60} {step 1}} {
+  set deadline [expr {[clock milliseconds] + $seconds * 1000}]
+  while {![uplevel #0 [list expr $condition]]} {
+    if {[clock milliseconds] > $deadline} {error "timed out waiting for $condition"}
+    after $step
+  }
+}
+
+proc rss_kib {pid} {
+  set f [open /proc/$pid/status]
+  set status [read $f]
+  close $f
+  regexp -line {^VmRSS:\s+(\d+)} $status -> kib
+  return $kib
+}
+
+proc median {values} {
+  set s [lsort -real $values]
+  set n [llength $s]
+  if {$n % 2} {return [lindex $s [expr {$n / 2}]]}
+  expr {([lindex $s [expr {$n / 2 - 1}]] + [lindex $s [expr {$n / 2}]]) / 2.0}
+}
+
+proc percentile {values p} {
+  set s [lsort -real $values]
+  lindex $s [expr {min([llength $s] - 1, int(ceil($p / 100.0 * [llength $s])) - 1)}]
+}
+
+proc fmt {value {digits 1}} {format %.${digits}f $value}
+
+# --- the program -------------------------------------------------------------
+
+set app_pid {}
+set app_name install_apks
+
+proc start_app {} {
+  stop_app
+  set ::app_pid [exec $::app_binary >/dev/null 2>@stderr &]
+  wait_until {$::app_name in [winfo interps]} 30
+  wait_until {[send $::app_name {winfo viewable .}]} 30
+  # Timing helpers inside the program: a trace on the log widget's command
+  # sees each insert as it happens, with no timer waking the UI thread.
+  send $::app_name {
+    namespace eval ::bench {}
+    proc ::bench::seen {command op} {
+      if {[lindex $command 1] eq "insert" && ![info exists ::bench::done]
+          && [string match $::bench::pattern [lindex $command 3]]} {
+        set ::bench::done [clock microseconds]
+      }
+    }
+    trace add execution .frame.output enter ::bench::seen
+    proc ::bench::drop {data pattern} {
+      unset -nocomplain ::bench::done
+      set ::bench::pattern $pattern
+      set ::bench::t0 [clock microseconds]
+      ::apk::on_drop $data
+    }
+  }
+}
+
+proc stop_app {} {
+  if {$::app_pid eq ""} return
+  catch {send -async $::app_name {destroy .}}
+  catch {wait_until {![file exists /proc/$::app_pid] || [zombie $::app_pid]} 10}
+  catch {exec kill -9 $::app_pid}
+  set ::app_pid {}
+}
+
+proc zombie {pid} {
+  expr {![catch {open /proc/$pid/stat} f] && [lindex [read $f][close $f] 2] eq "Z"}
+}
+
+# Drops `data` and returns the microseconds until a piece of text that
+# matches `pattern` goes into the log, as seen inside the program.
+proc timed_drop {data {pattern *安装完成*}} {
+  send $::app_name [list ::bench::drop $data $pattern]
+  wait_until {[send $::app_name {info exists ::bench::done}]} 600 20
+  send $::app_name {expr {$::bench::done - $::bench::t0}}
+}
+
+proc wait_summary {} {
+  wait_until {[string match *安装完成* [send $::app_name {.frame.output get end-3l end}]]} 600 20
+}
+
+proc make_packages {dir n {others 0}} {
+  file mkdir $dir
+  # xargs: one touch per few thousand names rather than a process each
+  set names {}
+  for {set i 0} {$i < $n} {incr i} {lappend names [format p%06d.apk $i]}
+  for {set i 0} {$i < $others} {incr i} {lappend names [format o%06d.txt $i]}
+  exec sh -c {cd "$1" && xargs touch} sh $dir << [join $names \n]
+  set paths {}
+  for {set i 0} {$i < $n} {incr i} {lappend paths [file join $dir [format p%06d.apk $i]]}
+  return $paths
+}
+
+proc time_exec {args} {
+  set t0 [clock microseconds]
+  exec {*}$args
+  expr {[clock microseconds] - $t0}
+}
+
+set rows {}
+proc row {args} {lappend ::rows $args}
+
+set reps [expr {$quick ? 2 : 5}]
+
+# --- 1. batch overhead ---------------------------------------------------------
+if {[section batch]} {
+
+start_app
+foreach n {500 5000} {
+  note "batch of $n"
+  set files [make_packages [file join $scratch batch$n] $n]
+  set prog {}; set loop {}; set spawn {}
+  timed_drop $files  ;# warm caches once
+  for {set r 0} {$r < $reps} {incr r} {
+    lappend prog [timed_drop $files]
+    lappend loop [time_exec sh -c {for f in "$@"; do adb install "$f" >/dev/null 2>&1; done} sh {*}$files]
+    lappend spawn [time_exec $bench_bin/spawn_loop {*}$files]
+  }
+  set p [median $prog]; set l [median $loop]; set s [median $spawn]
+  set batch($n) [list $p $l $s]
+  row "Batch of $n instant installs, drop → summary" "[fmt [expr {$p / 1e3}]] ms" \
+      "sh loop [fmt [expr {$l / 1e3}]] ms; spawn floor [fmt [expr {$s / 1e3}]] ms" \
+      "[fmt [expr {$p / $l}] 2]x loop" "≤ 0.9x loop"
+  row "  overhead per package (program − spawn floor) / $n" "[fmt [expr {($p - $s) / $n}]] µs" \
+      "sh loop − floor: [fmt [expr {($l - $s) / $n}]] µs" "" ""
+  set f [open [file join $out_dir batch$n.dat] w]
+  puts $f "# rep program_us loop_us spawn_us"
+  foreach a $prog b $loop c $spawn {puts $f "[incr i] $a $b $c"}
+  close $f
+}
+
+}
+
+# --- 3. responsiveness -----------------------------------------------------------
+if {[section responsiveness]} {
+
+note "responsiveness"
+start_app
+set files [make_packages [file join $scratch resp] 1000]
+proc round_trips {} {
+  set samples {}
+  while 1 {
+    set t0 [clock microseconds]
+    set done [send $::app_name {string match *安装完成* [.frame.output get end-3l end]}]
+    lappend samples [expr {[clock microseconds] - $t0}]
+    if {$done} {return $samples}
+  }
+}
+set idle {}
+for {set i 0} {$i < 300} {incr i} {
+  set t0 [clock microseconds]
+  send $app_name {}
+  lappend idle [expr {[clock microseconds] - $t0}]
+}
+set busy {}
+for {set r 0} {$r < 3} {incr r} {
+  send $app_name {.frame.output delete 1.0 end}
+  send $app_name [list ::apk::on_drop $files]
+  lappend busy {*}[round_trips]
+}
+# Inside: how late a 5 ms timer fires on the UI thread while a batch runs.
+send $app_name {
+  proc ::bench::tick {expected} {
+    set now [clock microseconds]
+    lappend ::bench::late [expr {$now - $expected}]
+    if {![string match *安装完成* [.frame.output get end-3l end]]} {
+      after 5 [list ::bench::tick [expr {[clock microseconds] + 5000}]]
+    } else {
+      set ::bench::ticked 1
+    }
+  }
+}
+send $app_name [list set ::bench::files $files]
+set late {}
+for {set r 0} {$r < 3} {incr r} {
+  send $app_name {
+    set ::bench::late {}
+    unset -nocomplain ::bench::ticked
+    ::apk::on_drop $::bench::files
+    after 5 [list ::bench::tick [expr {[clock microseconds] + 5000}]]
+  }
+  wait_until {[send $app_name {info exists ::bench::ticked}]} 600 20
+  lappend late {*}[send $app_name {set ::bench::late}]
+}
+set ms {apply {{v} {fmt [expr {$v / 1e3}] 2}}}
+row "UI round trip (\`send\` from another process) during a batch of 1,000" \
+    "p50 [{*}$ms [percentile $busy 50]] / p99 [{*}$ms [percentile $busy 99]] / max [{*}$ms [tcl::mathfunc::max {*}$busy]] ms ([llength $busy] samples)" \
+    "idle: p50 [{*}$ms [percentile $idle 50]] / p99 [{*}$ms [percentile $idle 99]] / max [{*}$ms [tcl::mathfunc::max {*}$idle]] ms" \
+    "" "p99 < 20 ms"
+row "  lateness of a 5 ms \`after\` timer on the UI thread, same batch" \
+    "p50 [{*}$ms [percentile $late 50]] / p99 [{*}$ms [percentile $late 99]] / max [{*}$ms [tcl::mathfunc::max {*}$late]] ms ([llength $late] samples)" \
+    "" "" ""
+set f [open [file join $out_dir latency.dat] w]
+puts $f "# round trip during a batch, microseconds"
+puts $f [join $busy \n]
+close $f
+
+}
+
+# --- 4. memory growth ---------------------------------------------------------------
+if {[section memory]} {
+
+note "memory growth"
+set files [make_packages [file join $scratch memory] 1000]
+start_app
+after 1000
+set rss_series [list [list 0 [rss_kib $app_pid]]]
+set batches [expr {$quick ? 10 : 50}]
+for {set b 1} {$b <= $batches} {incr b} {
+  send $app_name [list ::apk::on_drop $files]
+  wait_summary
+  after 200
+  lappend rss_series [list $b [rss_kib $app_pid]]
+}
+set f [open [file join $out_dir rss.dat] w]
+puts $f "# batches_of_1000 VmRSS_KiB"
+foreach point $rss_series {puts $f $point}
+close $f
+set rss_text {}
+foreach b [list 0 1 10 $batches] {
+  lappend rss_text "$b: [fmt [expr {[lindex $rss_series $b 1] / 1024.0}]]"
+}
+row "VmRSS after N batches of 1,000 (N: MiB)" "[join $rss_text {, }]" \
+    "growth 1 → $batches: [fmt [expr {([lindex $rss_series end 1] - [lindex $rss_series 1 1]) / 1024.0}]] MiB" "" \
+    "back near where it was"
+
+}
+
+# --- 5. folder listing --------------------------------------------------------------
+if {[section folder]} {
+
+note "folder of 100,000 entries"
+start_app
+set big [file join $scratch big]
+make_packages $big 1000 99000
+set small [file join $scratch small]
+make_packages $small 1000
+set first {}; set find {}; set big_total {}; set small_total {}
+timed_drop [list $big]
+for {set r 0} {$r < $reps} {incr r} {
+  lappend first [timed_drop [list $big] {1. 正在安装*}]
+  wait_summary
+  lappend find [time_exec find $big -maxdepth 1 -name *.apk >/dev/null]
+  lappend big_total [timed_drop [list $big]]
+  lappend small_total [timed_drop [list $small]]
+}
+row "Folder of 100,000 entries (1,000 packages): drop → first start line" \
+    "[fmt [expr {[median $first] / 1e3}]] ms" \
+    "find -maxdepth 1 -name '*.apk': [fmt [expr {[median $find] / 1e3}]] ms" \
+    "[fmt [expr {[median $first] / [median $find]}] 2]x find" ""
+row "  same folder vs a folder of only its 1,000 packages, drop → summary" \
+    "[fmt [expr {[median $big_total] / 1e3}]] ms vs [fmt [expr {[median $small_total] / 1e3}]] ms" \
+    "99,000 extra entries cost [fmt [expr {([median $big_total] - [median $small_total]) / 1e3}]] ms" "" ""
+stop_app
+
+}
+
+# --- 2. start-up and memory -----------------------------------------------------------
+if {[section startup]} {
+
+note "start-up"
+# Time from exec to a mapped main window, polled every millisecond over X,
+# then resident memory once idle.
+proc startup {name args} {
+  set ::probe(name) $name
+  set t0 [clock microseconds]
+  set ::probe(pid) [exec {*}$args >/dev/null 2>@stderr &]
+  wait_until {$::probe(name) in [winfo interps]} 30
+  wait_until {![catch {send $::probe(name) {winfo viewable .}} v] && $v} 30
+  set elapsed [expr {[clock microseconds] - $t0}]
+  after 1000
+  set rss [rss_kib $::probe(pid)]
+  catch {send -async $name {destroy .}}
+  catch {wait_until {![file exists /proc/$::probe(pid)] || [zombie $::probe(pid)]} 10}
+  catch {exec kill -9 $::probe(pid)}
+  # let the X server drop the name before the next start
+  wait_until {$::probe(name) ni [winfo interps]} 10
+  list $elapsed $rss
+}
+set python {}
+foreach candidate {/usr/bin/python3 python3} {
+  if {![catch {exec $candidate -c {import tkinter} 2>/dev/null}]} {set python $candidate; break}
+}
+if {$python ne ""} {
+  set py_dnd [exec $python [file join $here window.py] --probe]
+}
+set sides [list program [list $app_name $app_binary] \
+    wish [list benchwish wish [file join $here window.tcl] -name benchwish]]
+if {$python ne ""} {lappend sides python [list pybench $python [file join $here window.py]]}
+set start_reps [expr {$quick ? 3 : 9}]
+foreach {side how} $sides {set t($side) {}; set m($side) {}}
+for {set r 0} {$r < $start_reps} {incr r} {
+  foreach {side how} $sides {
+    lassign [startup {*}$how] elapsed rss
+    lappend t($side) $elapsed
+    lappend m($side) $rss
+  }
+}
+foreach {side how} $sides {set tm($side) [median $t($side)]; set mm($side) [median $m($side)]}
+row "Start → main window mapped" "[fmt [expr {$tm(program) / 1e3}]] ms" \
+    "wish + same window + tkdnd: [fmt [expr {$tm(wish) / 1e3}]] ms[expr {$python ne "" ? "; tkinter ($py_dnd): [fmt [expr {$tm(python) / 1e3}]] ms" : ""}]" \
+    "[fmt [expr {double($tm(program)) / $tm(wish)}] 2]x wish[expr {$python ne "" ? ", [fmt [expr {double($tm(program)) / $tm(python)}] 2]x tkinter" : ""}]" "≤ 1.05x wish"
+row "VmRSS idle, window shown" "[fmt [expr {$mm(program) / 1024.0}]] MiB" \
+    "wish: [fmt [expr {$mm(wish) / 1024.0}]] MiB[expr {$python ne "" ? "; tkinter: [fmt [expr {$mm(python) / 1024.0}]] MiB" : ""}]" \
+    "[fmt [expr {double($mm(program)) / $mm(wish)}] 2]x wish[expr {$python ne "" ? ", [fmt [expr {double($mm(program)) / $mm(python)}] 2]x tkinter" : ""}]" "≤ 1.05x wish"
+
+}
+
+# --- 6. the Windows build ---------------------------------------------------------------
+if {[section windows]} {
+
+set win_dir [file join [file dirname [file dirname $app_binary]] build-win]
+set exes [lsearch -all -inline -not [split [exec find $win_dir -name install_apks.exe 2>/dev/null] \n] *deps*]
+set exes [lsearch -all -inline -not $exes {}]
+if {$exes eq ""} {
+  row "Windows build (build-win/): install_apks.exe" "not built" "" "" ""
+} else {
+  foreach exe $exes {
+    set total 0
+    foreach file [glob -nocomplain -directory [file dirname $exe] *] {
+      if {[file isfile $file]} {incr total [file size $file]}
+    }
+    row "Windows build: [string range $exe [string length $win_dir/] end]" \
+        "[fmt [expr {[file size $exe] / 1024.0}]] KiB" \
+        "with the files beside it: [fmt [expr {$total / 1048576.0}]] MiB" "" ""
+  }
+}
+
+}
+
+# --- the table ---------------------------------------------------------------------------
+
+puts "| Measure | Program | Compared with | Ratio | Goal |"
+puts "|---|---|---|---|---|"
+foreach r $rows {puts "| [join $r { | }] |"}
+file delete -force $scratch
+exit

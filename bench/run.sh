@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds the program if needed, runs every benchmark under its own X server
+# and prints a Markdown table; raw figures and plots go to $BUILD/bench-out.
+#   bench/run.sh [-quick]
+# BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
+# set. Not a test: the figures depend on the machine.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD_DIR:-$root/build-bench}
+display=${BENCH_DISPLAY:-130}
+
+cmake -S "$root" -B "$build" -DAPK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 >/dev/null
+bin=$build/bench-bin
+out=$build/bench-out
+mkdir -p "$bin" "$out"
+cc -O2 -static -o "$bin/adb" "$here/instant_adb.c" 2>/dev/null ||
+  cc -O2 -o "$bin/adb" "$here/instant_adb.c"
+cc -O2 -o "$bin/spawn_loop" "$here/spawn_loop.c"
+
+{
+  echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), Linux $(uname -r)"
+  echo
+  LANG=C.UTF-8 xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
+    wish "$here/bench.tcl" "$build/install_apks" "$bin" "$out" "$@"
+} | tee "$out/table.md"
+
+if command -v gnuplot >/dev/null 2>&1; then
+  gnuplot -e "out='$out'" "$here/plot.gp" && echo "plots: $out/*.png" >&2
+fi
