@@ -2,6 +2,7 @@
 // the C runtime, no console window, standard input from NUL and both output
 // streams on one pipe. The child inherits its own pipe end and nothing else,
 // even while another worker is starting a child of its own.
+#include <atomic>
 #include <optional>
 
 #include "platform/platform.h"
@@ -89,6 +90,110 @@ class ProcThreadAttributeList {
 
 CommandResult failure(DWORD error) { return {win32::error_message(error), 0}; }
 
+// A pipe for the child's output whose read end works overlapped, so that the
+// reader can wait for the pipe and the process at once. Anonymous pipes
+// cannot do that; a named pipe with a name of its own can.
+DWORD create_output_pipe(SECURITY_ATTRIBUTES& inheritable, Handle& read_end, Handle& write_end) {
+  static std::atomic<unsigned> serial{0};
+  std::wstring name = L"\\\\.\\pipe\\install_apks-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                      std::to_wstring(++serial);
+  read_end = Handle(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+  if (!read_end) return GetLastError();
+  write_end = Handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!write_end) return GetLastError();
+  return 0;
+}
+
+// One overlapped read at a time on the pipe's read end.
+class PipeReader {
+ public:
+  explicit PipeReader(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = event_.get();
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  ~PipeReader() {
+    if (pending_) {
+      CancelIoEx(pipe_, &overlapped_);
+      DWORD count = 0;
+      GetOverlappedResult(pipe_, &overlapped_, &count, TRUE);
+    }
+  }
+
+  HANDLE event() const { return event_.get(); }
+  bool ok() const { return static_cast<bool>(event_); }
+
+  enum class State { data, pending, ended };
+
+  // Starts a read, or finishes the one under way when `wait` says so.
+  State read(const OutputSink& on_output, bool wait) {
+    DWORD count = 0;
+    BOOL done;
+    if (pending_) {
+      done = GetOverlappedResult(pipe_, &overlapped_, &count, wait);
+    } else {
+      ResetEvent(event_.get());
+      done = ReadFile(pipe_, buffer_, sizeof buffer_, &count, &overlapped_);
+    }
+    if (done) {
+      pending_ = false;
+      on_output(std::string_view(buffer_, count));
+      return State::data;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING || error == ERROR_IO_INCOMPLETE) {
+      pending_ = true;
+      return State::pending;
+    }
+    pending_ = false;
+    return State::ended;  // ERROR_BROKEN_PIPE: every writer has closed its end
+  }
+
+  // What is in the pipe now, without waiting for more.
+  void drain(const OutputSink& on_output) {
+    if (pending_) {
+      CancelIoEx(pipe_, &overlapped_);
+      if (read(on_output, true) != State::data) pending_ = false;
+    }
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      State state = read(on_output, false);
+      if (state == State::pending) state = read(on_output, true);
+      if (state != State::data) break;
+    }
+  }
+
+ private:
+  HANDLE pipe_;
+  Handle event_;
+  OVERLAPPED overlapped_{};
+  bool pending_ = false;
+  char buffer_[65536];
+};
+
+// Reads the child's output until the child has ended. The end of the pipe
+// alone is not enough: a server that the child leaves running (adb starts
+// one on its first call) may inherit the pipe and hold it open for as long as
+// it lives.
+DWORD collect(HANDLE process, HANDLE pipe, const OutputSink& on_output) {
+  PipeReader reader(pipe);
+  if (!reader.ok()) return GetLastError();
+  for (;;) {
+    PipeReader::State state = reader.read(on_output, false);
+    if (state == PipeReader::State::ended) return 0;
+    if (state == PipeReader::State::data) continue;
+    HANDLE waits[] = {reader.event(), process};
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (which == WAIT_OBJECT_0) continue;  // the read finishes on the next turn
+    if (which != WAIT_OBJECT_0 + 1) return GetLastError();
+    reader.drain(on_output);  // what it wrote before it ended
+    return 0;
+  }
+}
+
 class WindowsCommandRunner : public CommandRunner {
  public:
   CommandResult run(const std::vector<std::string>& argv, const OutputSink& on_output) override {
@@ -102,11 +207,8 @@ class WindowsCommandRunner : public CommandRunner {
     // Inheritable, as the handle list demands; the list keeps them from
     // reaching any other child.
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_raw = nullptr, write_raw = nullptr;
-    if (!CreatePipe(&read_raw, &write_raw, &inheritable, 0)) return failure(GetLastError());
-    Handle read_end(read_raw), write_end(write_raw);
-    if (!SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0))
-      return failure(GetLastError());
+    Handle read_end, write_end;
+    if (DWORD error = create_output_pipe(inheritable, read_end, write_end)) return failure(error);
     Handle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!null_input) return failure(GetLastError());
@@ -137,11 +239,7 @@ class WindowsCommandRunner : public CommandRunner {
     write_end.reset();
     null_input.reset();
 
-    char buffer[65536];
-    DWORD count = 0;
-    while (ReadFile(read_end.get(), buffer, sizeof buffer, &count, nullptr)) {
-      if (count > 0) on_output(std::string_view(buffer, count));
-    }
+    if (DWORD error = collect(process.get(), read_end.get(), on_output)) return failure(error);
     WaitForSingleObject(process.get(), INFINITE);
     DWORD exit_code = 0;
     if (!GetExitCodeProcess(process.get(), &exit_code)) return failure(GetLastError());

@@ -24,7 +24,7 @@ ApkInstallerApp::ApkInstallerApp(tcl::Interp& interp, std::shared_ptr<tcl::UiThr
   try {
     platform::load_drop_support(interp_);
   } catch (const tcl::Error& e) {
-    throw with_context("cannot load drag and drop support (tkdnd)", e);
+    throw with_context("cannot load drag and drop support", e);
   }
   interp_.call({"wm", "title", ".", window_title});
   interp_.call({"wm", "geometry", ".", "500x300"});

@@ -7,6 +7,9 @@
 //   hold      creates <package>.held, then waits for <package>.release
 //   anything else: "Success", exit status 0
 // `adb echo ARGS...` writes ARGS to standard output the same way instead.
+// `adb daemon PID_FILE` does what the real adb's first call does: leaves a
+// process behind (`adb sleep`) that holds its standard output and error, and
+// writes that process's id to PID_FILE.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -40,6 +43,30 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     // without "echo\0" and the end of the call
     std::fwrite(record.data() + 5, 1, record.size() - 6, stdout);
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"daemon") {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"adb.exe sleep";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &info))
+      return 3;
+    std::ofstream(argv[2]) << info.dwProcessId;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    std::puts("started");
+    return 0;
+  }
+  if (argc == 2 && std::wstring(argv[1]) == L"sleep") {
+    Sleep(120000);
     return 0;
   }
   if (const wchar_t* log = _wgetenv(L"FAKE_ADB_LOG")) {

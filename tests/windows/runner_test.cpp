@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,24 @@ int wmain(int argc, wchar_t** argv) {
     platform::CommandResult result = run({"adb", "install", to_utf8(package.wstring())}, output);
     check(!result.error && result.exit_status == 1 && output == "adb: failed to install\r\n",
           "exit status and standard error", printable(output));
+  }
+
+  // A server left behind by adb holds the pipe: the run still ends with adb.
+  {
+    fs::path pid_file = scratch / L"daemon.pid";
+    std::string output;
+    platform::CommandResult result = run({"adb", "daemon", to_utf8(pid_file.wstring())}, output);
+    DWORD pid = 0;
+    std::ifstream(pid_file) >> pid;
+    HANDLE daemon = pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr;
+    bool still_running = daemon && WaitForSingleObject(daemon, 0) == WAIT_TIMEOUT;
+    if (daemon) {
+      TerminateProcess(daemon, 0);
+      CloseHandle(daemon);
+    }
+    check(!result.error && result.exit_status == 0 && output.starts_with("started") && still_running,
+          "returns when adb ends though the server it left holds the pipe",
+          result.error.value_or(printable(output)) + (still_running ? "" : " (server gone)"));
   }
 
   const std::string not_found = platform::win32::error_message(ERROR_FILE_NOT_FOUND);
