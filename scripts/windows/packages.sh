@@ -22,13 +22,11 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "packages.sh: missing packages ${missing[*]}; run as root to install them" >&2
-  exit 1
-fi
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 echo "packages.sh: installing ${missing[*]}"
-if ! apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null; then
-  apt-get update -q </dev/null >/dev/null
-  apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null; then
+  "${sudo[@]}" apt-get update -q </dev/null >/dev/null
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi
