@@ -8,6 +8,7 @@ set ::argv [lrange $::argv 1 end]
 package require tcltest 2.5
 namespace import ::tcltest::*
 wm withdraw .
+source [file join [file dirname [file normalize [info script]]] .. tools drag.tcl]
 
 namespace eval harness {
   variable here [file dirname [file normalize [info script]]]
@@ -90,24 +91,8 @@ proc widget_centre {widget} {
 # as a user does from a file manager.
 proc drop {paths {widget .frame.output}} {
   file delete $harness::adb_log
-  set source [open |[list wish [file join $harness::here .. tools drag_source.tcl] {*}$paths] r]
-  try {
-    gets $source line
-    lassign $line ready sx sy
-    if {$ready ne "ready"} {error "drag source did not start: $line"}
-    lassign [widget_centre $widget] tx ty
-    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
-        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
-        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
-        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 \
-        mousemove $tx $ty sleep 0.2 mouseup 1
-    # the program fetches the data from the source during the drop
-    wait_until {[string match *安装完成* [log_text]] || [string match *正在安装* [log_text]]} 20 \
-        "the drop to arrive"
-  } finally {
-    catch {exec kill [pid $source]}
-    catch {close $source}
-  }
+  lassign [widget_centre $widget] tx ty
+  drag::drop_files $paths $tx $ty {[string match *安装完成* [log_text]] || [string match *正在安装* [log_text]]}
 }
 
 # A drop delivered straight to the handler, as the drop event would: for
@@ -118,18 +103,7 @@ proc fake_drop {data} {
 }
 
 # The calls the fake adb received: a list of argument lists.
-proc adb_calls {} {
-  if {![file exists $harness::adb_log]} {return {}}
-  set f [open $harness::adb_log rb]
-  set data [read $f]
-  close $f
-  set calls {}
-  set call {}
-  foreach arg [lrange [split $data \0] 0 end-1] {
-    if {$arg eq ""} {lappend calls $call; set call {}} else {lappend call [encoding convertfrom utf-8 $arg]}
-  }
-  return $calls
-}
+proc adb_calls {} {drag::adb_calls $harness::adb_log}
 
 # A file with `content`, below the scratch folder.
 proc make_file {relative {content ok}} {

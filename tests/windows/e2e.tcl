@@ -8,7 +8,7 @@
 wm withdraw .
 lassign [lmap arg $argv {file normalize $arg}] program_dir fake_adb runner_test scratch
 set here [file dirname [file normalize [info script]]]
-set drag_source [file join $here .. tools drag_source.tcl]
+source [file join $here .. tools drag.tcl]
 set title 砚舟apk批量安装器
 set passed 0
 set failed 0
@@ -119,36 +119,13 @@ proc wait_log {pattern {seconds 60}} {
 # Drags `paths` from another program onto the middle of the main window.
 proc drop {paths} {
   file delete $::adb_log
-  set source [open |[list wish $::drag_source {*}$paths] r]
-  try {
-    gets $source line
-    lassign $line ready sx sy
-    if {$ready ne "ready"} {error "drag source did not start: $line"}
-    lassign [window_geometry] x y w h
-    set tx [expr {$x + $w / 2}]
-    set ty [expr {$y + $h / 2}]
-    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
-        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
-        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
-        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 \
-        mousemove $tx $ty sleep 0.2 mouseup 1
-    wait_until {[string match *正在安装* [log_text]] || [string match *安装完成* [log_text]]} 30 \
-        "the drop to arrive"
-  } finally {
-    catch {exec kill [pid $source]}
-    catch {close $source}
-  }
+  lassign [window_geometry] x y w h
+  drag::drop_files $paths [expr {$x + $w / 2}] [expr {$y + $h / 2}] \
+      {[string match *正在安装* [log_text]] || [string match *安装完成* [log_text]]}
 }
 
 # The calls the fake adb received: a list of argument lists.
-proc adb_calls {} {
-  set calls {}
-  set call {}
-  foreach arg [lrange [split [read_file $::adb_log] \0] 0 end-1] {
-    if {$arg eq ""} {lappend calls $call; set call {}} else {lappend call [encoding convertfrom utf-8 $arg]}
-  }
-  return $calls
-}
+proc adb_calls {} {drag::adb_calls $::adb_log}
 
 # Top-level X windows that are on the screen.
 proc visible_windows {} {
