@@ -63,8 +63,10 @@ proc start_app {} {
   send $::app_name {
     namespace eval ::bench {}
     proc ::bench::seen {command op} {
-      if {[lindex $command 1] eq "insert" && ![info exists ::bench::done]
-          && [string match $::bench::pattern [lindex $command 3]]} {
+      # an error here would make the insert itself fail: only between a
+      # ::bench::drop and the text it waits for
+      if {[lindex $command 1] eq "insert" && [info exists ::bench::pattern]
+          && ![info exists ::bench::done] && [string match $::bench::pattern [lindex $command 3]]} {
         set ::bench::done [clock microseconds]
       }
     }
