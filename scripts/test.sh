@@ -8,13 +8,19 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 failed=""
+passed_count=0
+failed_count=0
 suite() {  # suite NAME BUILD_DIR CMAKE_ARGS...
   name=$1 dir=$2
   shift 2
   echo "=== $name"
   cmake -S . -B "$dir" -DAPK_BUILD_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs" >/dev/null
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") || failed="$failed $name"
+  if (cd "$dir" && ctest --output-on-failure -j"$jobs"); then
+    passed_count=$((passed_count + 1))
+  else
+    failed="$failed $name" failed_count=$((failed_count + 1))
+  fi
 }
 
 suite plain build
@@ -27,11 +33,13 @@ if [ "${APK_SKIP_SANITIZERS:-}" != 1 ]; then
 fi
 if [ -x scripts/windows/test.sh ] && [ "${APK_SKIP_WINDOWS:-}" != 1 ]; then
   echo "=== windows"
-  scripts/windows/test.sh || failed="$failed windows"
+  if scripts/windows/test.sh; then
+    passed_count=$((passed_count + 1))
+  else
+    failed="$failed windows" failed_count=$((failed_count + 1))
+  fi
 fi
 
-if [ -n "$failed" ]; then
-  echo "FAILED:$failed"
-  exit 1
-fi
-echo "all suites passed"
+[ -z "$failed" ] || echo "failed suites:$failed"
+echo "suites: $passed_count passed, $failed_count failed"
+[ -z "$failed" ]
