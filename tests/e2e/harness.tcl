@@ -8,7 +8,7 @@ set ::argv [lrange $::argv 1 end]
 package require tcltest 2.5
 namespace import ::tcltest::*
 wm withdraw .
-source [file join [file dirname [file normalize [info script]]] .. tools drag.tcl]
+source [file join [file dirname [file normalize [info script]]] .. tools shared.tcl]
 
 namespace eval harness {
   variable here [file dirname [file normalize [info script]]]
@@ -107,12 +107,7 @@ proc adb_calls {} {drag::adb_calls $harness::adb_log}
 
 # A file with `content`, below the scratch folder.
 proc make_file {relative {content ok}} {
-  set path [file join $harness::scratch $relative]
-  file mkdir [file dirname $path]
-  set f [open $path wb]
-  puts -nonewline $f $content
-  close $f
-  return $path
+  write_file [file join $harness::scratch $relative] $content
 }
 
 proc fresh_dir {name} {

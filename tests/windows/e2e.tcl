@@ -8,7 +8,7 @@
 wm withdraw .
 lassign [lmap arg $argv {file normalize $arg}] program_dir fake_adb runner_test scratch
 set here [file dirname [file normalize [info script]]]
-source [file join $here .. tools drag.tcl]
+source [file join $here .. tools shared.tcl]
 set title 砚舟apk批量安装器
 set passed 0
 set failed 0
@@ -40,13 +40,6 @@ proc wait_until {condition seconds what} {
 # Where wine shows a path of this machine.
 proc win {path} {return Z:[string map {/ \\} [file normalize $path]]}
 
-proc write_file {path content} {
-  file mkdir [file dirname $path]
-  set f [open $path wb]
-  puts -nonewline $f $content
-  close $f
-  return $path
-}
 proc read_file {path} {
   if {![file exists $path]} {return ""}
   set f [open $path rb]

@@ -1,5 +1,5 @@
 # What the Linux and the Windows end-to-end harnesses share: a real drag with
-# the pointer, and reading what the fake adb recorded.
+# the pointer, writing fixture files, and reading what the fake adb recorded.
 
 namespace eval drag {
   variable source_script [file join [file dirname [file normalize [info script]]] drag_source.tcl]
@@ -46,4 +46,13 @@ proc drag::adb_calls {file} {
     if {$arg eq ""} {lappend calls $call; set call {}} else {lappend call [encoding convertfrom utf-8 $arg]}
   }
   return $calls
+}
+
+# Writes `content` to `path` byte for byte, making its folder; returns `path`.
+proc write_file {path content} {
+  file mkdir [file dirname $path]
+  set f [open $path wb]
+  puts -nonewline $f $content
+  close $f
+  return $path
 }
