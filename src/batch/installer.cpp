@@ -33,7 +33,10 @@ void FailureScanner::feed(std::string_view chunk) {
 bool BatchInstaller::install_apks(const std::vector<std::string>& files) {
   int index = 1;
   for (const std::string& path : files) {
-    platform::PathKind kind = platform::path_kind(path);
+    // An item that is not an absolute path (a file on another host, say)
+    // would otherwise be looked up from the program's own folder.
+    platform::PathKind kind =
+        platform::is_absolute_path(path) ? platform::path_kind(path) : platform::PathKind::missing;
     if (kind == platform::PathKind::regular_file && is_package_name(path)) {
       if (!install_apk(path, index++)) return false;
     } else if (kind == platform::PathKind::directory) {

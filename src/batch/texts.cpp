@@ -1,14 +1,20 @@
 #include "batch/texts.h"
 
+#include "util/utf8.h"
+
 namespace batch {
 
 namespace {
+
+// A name that is not UTF-8 is shown with U+FFFD for each byte that is not;
+// the file itself is always reached by its exact bytes.
+std::string shown(std::string_view value) { return util::readable_utf8(value); }
 
 std::string numbered(int index, std::string_view text, std::string_view value,
                      std::string_view tail = "\n") {
   std::string line = std::to_string(index);
   line += text;
-  line += value;
+  line += shown(value);
   line += tail;
   return line;
 }
@@ -32,11 +38,11 @@ std::string error_line(int index, std::string_view error) {
 }
 
 std::string ignore_line(std::string_view path) {
-  return "忽略非APK文件：" + std::string(path) + "\n";
+  return "忽略非APK文件：" + shown(path) + "\n";
 }
 
 std::string unreadable_folder_line(std::string_view path, std::string_view error) {
-  return "无法读取文件夹：" + std::string(path) + "（" + std::string(error) + "）\n";
+  return "无法读取文件夹：" + shown(path) + "（" + shown(error) + "）\n";
 }
 
 std::string summary_line(int successes, int failures) {

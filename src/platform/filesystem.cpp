@@ -50,6 +50,8 @@ Listing list_directory(const std::string& dir) {
   return listing;
 }
 
+bool is_absolute_path(const std::string& path) { return to_path(path).is_absolute(); }
+
 std::string join_path(const std::string& dir, const std::string& name) {
   if (!dir.empty() && is_separator(dir.back())) return dir + name;
   return dir + separator + name;

@@ -52,6 +52,10 @@ struct Listing {
 };
 Listing list_directory(const std::string& dir);
 
+// Whether `path` names a place without reference to a current folder; a
+// dropped item that does not is no file the user could have meant.
+bool is_absolute_path(const std::string& path);
+
 // `dir` and `name` with one separator between them: none is added when `dir`
 // already ends in one.
 std::string join_path(const std::string& dir, const std::string& name);

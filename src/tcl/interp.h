@@ -30,8 +30,10 @@ class Obj {
   explicit Obj(Tcl_Obj* obj) : obj_(obj) {
     if (obj_) Tcl_IncrRefCount(obj_);
   }
-  // Standard UTF-8 text; converted to Tcl's internal form, so that characters
-  // outside the BMP survive the round trip.
+  // UTF-8 text, converted to Tcl's internal form so that characters outside
+  // the BMP survive the round trip. Bytes that are not UTF-8 (a file name on
+  // Linux may hold any) are carried through Tcl and given back exactly by
+  // to_utf8.
   Obj(std::string_view utf8);
   Obj(const char* utf8) : Obj(std::string_view(utf8)) {}
   Obj(const std::string& utf8) : Obj(std::string_view(utf8)) {}
@@ -59,8 +61,9 @@ class Obj {
   Tcl_Obj* obj_ = nullptr;
 };
 
-// The value of a Tcl object as standard UTF-8 (Tcl 8.6 keeps characters
-// outside the BMP as surrogate pairs internally).
+// The value of a Tcl object as UTF-8 (Tcl 8.6 keeps characters outside the
+// BMP as surrogate pairs internally), with the bytes that an Obj carried for
+// text that was not UTF-8 given back as they were.
 std::string to_utf8(Tcl_Obj* obj);
 
 // The elements of a value in Tcl's list syntax, as UTF-8 strings.

@@ -107,6 +107,43 @@ TEST(BatchWalk, WhatIsNotAPackage) {
   EXPECT_TRUE(batch.runner.calls.empty());
 }
 
+TEST(BatchWalk, NamesThatAreNotUtf8ReachAdbExactlyAndShowReadably) {
+  // GBK names, as unzip leaves them from an archive made on Chinese Windows.
+  TempDir tmp;
+  const std::string gbk = "\xCE\xA2\xD0\xC5.apk", shown = "\xCE\xA2\uFFFD\uFFFD.apk";
+  std::string dropped = tmp.file("one/" + gbk), folder = tmp.dir("two");
+  std::string listed = tmp.file("two/" + gbk), text = tmp.file("\xD0\xC5.txt");
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  batch.installer.install_apks({dropped, folder, text});
+  ASSERT_EQ(batch.runner.calls.size(), 2u);
+  EXPECT_EQ(batch.runner.calls[0][2], dropped);
+  EXPECT_EQ(batch.runner.calls[1][2], listed);
+  // the same way for a dropped file and for one found in a folder
+  EXPECT_EQ(batch.log, ok(1, tmp.str("one/") + shown) + ok(2, tmp.str("two/") + shown) +
+                           "忽略非APK文件：" + tmp.str("") + "/\uFFFD\uFFFD.txt\n" + batch::summary_line(2, 0));
+}
+
+TEST(BatchWalk, AnItemThatIsNotAnAbsolutePathIsIgnored) {
+  // A file on another host arrives as its URI; a relative path must never be
+  // looked up from the program's own folder, even where something is there.
+  TempDir tmp;
+  tmp.file("otherhost/tmp/a.apk");
+  tmp.file("file:/otherhost/tmp/a.apk");
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path());
+  Batch batch;
+  batch.successes = 0;
+  batch.failures = 0;
+  batch.installer.install_apks({"otherhost/tmp/a.apk", "file://otherhost/tmp/a.apk", "."});
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(batch.log, batch::ignore_line("otherhost/tmp/a.apk") +
+                           batch::ignore_line("file://otherhost/tmp/a.apk") + batch::ignore_line(".") +
+                           batch::summary_line(0, 0));
+  EXPECT_TRUE(batch.runner.calls.empty());
+}
+
 TEST(BatchWalk, DuplicatesAreInstalledAgainUnderNewNumbers) {
   TempDir tmp;
   std::string a = tmp.file("a.apk");
