@@ -1,5 +1,7 @@
 # A drag source for tests: a small window that offers the files named on the
-# command line as a file manager does, as percent-escaped file:// URIs.
+# command line as a file manager does, as percent-escaped file:// URIs. With
+# "=uris" as the first argument, the rest are offered as they are, each
+# ended by CRLF: the exact strings other file managers send.
 # Prints "ready X Y" (the middle of the window, root coordinates) once it
 # can be dragged from, then serves drags until it is killed.
 package require Tk
@@ -18,7 +20,11 @@ proc file_uri {path} {
 }
 
 set uris {}
-foreach path $argv {lappend uris [file_uri $path]}
+if {[lindex $argv 0] eq "=uris"} {
+  set uris [lrange $argv 1 end]
+} else {
+  foreach path $argv {lappend uris [file_uri $path]}
+}
 
 wm geometry . 160x100+700+400
 wm title . "drag source"
