@@ -201,19 +201,20 @@ class PosixCommandRunner : public CommandRunner {
     int rc = posix_spawnp(&pid, args[0], actions.get(), attr.get(), args.data(), environ);
     if (rc != 0) return failure(rc);
     Child child(pid);
+    // Without a pidfd (a kernel older than 5.3, a sandbox that refuses the
+    // call, no descriptor left) the child is looked at now and then instead;
+    // its result is the same.
+    Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     write_end.reset();
-    return collect(child, read_end, on_output);
+    return collect(child, pidfd, read_end, on_output);
   }
 
  private:
   // Reads the output until the child has ended. End-of-file alone is not
   // enough: a daemon that the child leaves behind may hold the pipe open for
   // as long as it lives, so the child's own end is watched as well.
-  static CommandResult collect(Child& child, Fd& pipe, const OutputSink& on_output) {
-    // Without a pidfd (a kernel older than 5.3, a sandbox that refuses the
-    // call, no descriptor left) the child is looked at now and then instead;
-    // its result is the same.
-    Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, child.pid(), 0)));
+  static CommandResult collect(Child& child, const Fd& pidfd, Fd& pipe,
+                               const OutputSink& on_output) {
     for (;;) {
       pollfd fds[2] = {{pipe.get(), POLLIN, 0}, {pidfd.get(), POLLIN, 0}};
       int ready = poll(fds, pidfd.get() >= 0 ? 2 : 1, pidfd.get() >= 0 ? -1 : 50);
