@@ -186,6 +186,8 @@ int wmain(int argc, wchar_t** argv) {
     check(result.error == platform::win32::error_message(ERROR_BAD_EXE_FORMAT,
                                                          (corrupt / L"adb.exe").wstring()),
           "corrupt adb.exe: the system's own words", result.error.value_or("(ran)"));
+    const std::string bare = platform::win32::error_message(ERROR_BAD_EXE_FORMAT);
+    check(bare.find("%1") != std::string::npos, "with nothing to fill in, %1 stays", bare);
     set_path(system_path);
   }
   // In the current folder only: not run (a dropped folder may hold one), also
