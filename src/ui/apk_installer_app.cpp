@@ -57,7 +57,7 @@ bool ApkInstallerApp::append_text(std::string_view text) {
       interp_.call({output, "yview", "moveto", 1.0});
     });
   } catch (const tcl::Error&) {
-    // Only the scrolling failed: the line is there.
+    // The line is lost, unless only the scrolling after it failed.
     return written;
   }
 }
