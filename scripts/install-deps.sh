@@ -3,7 +3,8 @@
 set -eu
 
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
-test_packages="$run_packages libgtest-dev xvfb xauth xdotool"
+# locales and libc-l10n: the tests read glibc's own Chinese error texts.
+test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;
@@ -11,14 +12,22 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 missing=""
 for p in $wanted; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# The tests run the program under LANG=zh_CN.UTF-8, a locale Debian does not
+# generate by default.
+if [ "${1:-run}" = test ] && ! locale -a 2>/dev/null | grep -qx 'zh_CN\.utf8'; then
+  echo "Generating the locale zh_CN.UTF-8"
+  $sudo localedef -i zh_CN -c -f UTF-8 -A /usr/share/locale/locale.alias zh_CN.UTF-8
+fi

@@ -12,6 +12,11 @@
 
 #ifdef _WIN32
 #include "platform/win32.h"
+#else
+#include <libintl.h>
+#include <signal.h>
+
+#include <clocale>
 #endif
 
 namespace {
@@ -64,6 +69,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 #else
 
 int main(int /*argc*/, char** argv) {
+  // An ignored SIGCHLD survives exec, so a launcher can hand it to us; then
+  // the kernel reaps adb by itself and its exit status is lost.
+  struct sigaction child_default {};
+  child_default.sa_handler = SIG_DFL;
+  sigemptyset(&child_default.sa_mask);
+  sigaction(SIGCHLD, &child_default, nullptr);
+  // The system's error texts in the user's language. Only this category: Tcl
+  // relies on the C locale's numbers. They come in UTF-8, as everything
+  // inside the program, whatever the character set of the user's locale.
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
   std::string error;
   int status = run(argv[0], error);
   if (status != 0) std::fprintf(stderr, "install_apks: %s\n", error.c_str());

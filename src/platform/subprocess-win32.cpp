@@ -88,7 +88,10 @@ class ProcThreadAttributeList {
   bool initialised_ = false;
 };
 
-CommandResult failure(DWORD error) { return {win32::error_message(error), 0}; }
+// `program` fills the message's %1 ("%1 is not a valid Win32 application.").
+CommandResult failure(DWORD error, const std::wstring& program = {}) {
+  return {win32::error_message(error, program), 0};
+}
 
 // A pipe for the child's output whose read end works overlapped, so that the
 // reader can wait for the pipe and the process at once. Anonymous pipes
@@ -233,7 +236,7 @@ class WindowsCommandRunner : public CommandRunner {
                         CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT |
                             CREATE_UNICODE_ENVIRONMENT,
                         nullptr, nullptr, &startup.StartupInfo, &info))
-      return failure(GetLastError());
+      return failure(GetLastError(), *program);
     Handle process(info.hProcess), thread(info.hThread);
     // Ours closed, the pipe ends when the child and whatever inherited from it do.
     write_end.reset();

@@ -1,5 +1,6 @@
 #include "platform/win32.h"
 
+#include <array>
 #include <memory>
 
 namespace platform::win32 {
@@ -30,11 +31,26 @@ std::string to_utf8(std::wstring_view wide) {
   return utf8;
 }
 
-std::string error_message(DWORD error) {
+std::string error_message(DWORD error, const std::wstring& insert) {
+  // With an insert, FormatMessageW reads an argument for each insert the
+  // message holds, up to %99: %1 gets `insert`, every other its own text
+  // back, so that it stays as written.
+  std::array<std::wstring, 100> own;
+  std::array<DWORD_PTR, 100> arguments{};
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
+  if (insert.empty()) {
+    flags |= FORMAT_MESSAGE_IGNORE_INSERTS;
+  } else {
+    flags |= FORMAT_MESSAGE_ARGUMENT_ARRAY;
+    arguments[0] = reinterpret_cast<DWORD_PTR>(insert.c_str());
+    for (std::size_t i = 1; i < own.size(); ++i) {
+      own[i] = L"%" + std::to_wstring(i + 1);
+      arguments[i] = reinterpret_cast<DWORD_PTR>(own[i].c_str());
+    }
+  }
   wchar_t* buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  DWORD length = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                reinterpret_cast<va_list*>(arguments.data()));
   std::unique_ptr<wchar_t, LocalFreer> owner(buffer);
   if (length == 0) return "error " + std::to_string(error);
   std::wstring_view text(buffer, length);

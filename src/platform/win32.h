@@ -68,6 +68,8 @@ std::wstring to_wide(std::string_view utf8);
 std::string to_utf8(std::wstring_view wide);
 
 // The system's message for an error code, in UTF-8, without its line end.
-std::string error_message(DWORD error);
+// `insert` fills the message's %1 (in most the file it is about); other
+// inserts, and %1 without one, stay as the message writes them.
+std::string error_message(DWORD error, const std::wstring& insert = {});
 
 }  // namespace platform::win32

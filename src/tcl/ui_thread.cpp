@@ -25,7 +25,7 @@ bool UiThread::call(const std::function<void()>& fn) {
     fn();
     return true;
   }
-  Request request{&fn};
+  Request request{&fn, false, nullptr};
   std::unique_lock lock(mutex_);
   if (closed_) return false;
   pending_.push_back(&request);
@@ -42,6 +42,8 @@ bool UiThread::call(const std::function<void()>& fn) {
     std::erase(pending_, &request);
     return false;
   }
+  lock.unlock();
+  if (request.error) std::rethrow_exception(request.error);
   return true;
 }
 
@@ -61,17 +63,26 @@ void UiThread::run_pending() {
       request = pending_.front();
       pending_.pop_front();
     }
+    // A failed call goes back to its caller, which waits for it and must
+    // not take it for done.
+    std::exception_ptr error;
     try {
       (*request->fn)();
     } catch (...) {
-      // A failed widget call must not leave the caller waiting for ever.
+      error = std::current_exception();
     }
     {
       std::lock_guard lock(mutex_);
+      request->error = std::move(error);
       request->done = true;
     }
     done_.notify_all();
   }
+}
+
+std::size_t UiThread::pending() {
+  std::lock_guard lock(mutex_);
+  return pending_.size();
 }
 
 void UiThread::close() {

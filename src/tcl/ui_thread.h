@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,18 +28,23 @@ class UiThread : public std::enable_shared_from_this<UiThread> {
   bool on_ui_thread() const;
 
   // Runs `fn` on the UI thread and returns once it has run there; on the UI
-  // thread itself it simply runs it. Returns false, without running `fn`,
-  // once the UI is closed: a caller that is waiting when that happens is
-  // woken and gets false as well.
+  // thread itself it simply runs it. What `fn` throws is thrown again to the
+  // caller, on its own thread. Returns false, without running `fn`, once the
+  // UI is closed: a caller that is waiting when that happens is woken and
+  // gets false as well.
   bool call(const std::function<void()>& fn);
 
   // Called on the UI thread when its event loop has ended.
   void close();
 
+  // How many calls are queued and not yet taken up by the UI thread.
+  std::size_t pending();
+
  private:
   struct Request {
     const std::function<void()>* fn;
     bool done = false;
+    std::exception_ptr error;  // what fn threw
   };
   struct Event {
     Tcl_Event header;  // must come first: Tcl sees only this

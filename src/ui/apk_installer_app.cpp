@@ -49,8 +49,15 @@ void ApkInstallerApp::create_text_widget_with_scrollbar() {
 }
 
 bool ApkInstallerApp::append_text(std::string_view text) {
-  return ui_->call([&] {
-    interp_.call({output, "insert", "end", text});
-    interp_.call({output, "yview", "moveto", 1.0});
-  });
+  bool written = false;
+  try {
+    return ui_->call([&] {
+      interp_.call({output, "insert", "end", text});
+      written = true;
+      interp_.call({output, "yview", "moveto", 1.0});
+    });
+  } catch (const tcl::Error&) {
+    // The line is lost, unless only the scrolling after it failed.
+    return written;
+  }
 }

@@ -23,8 +23,9 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
   ApkInstallerApp& operator=(const ApkInstallerApp&) = delete;
 
   // Appends `text` to the end of the log and scrolls to it. Any thread; from
-  // a worker it waits until the UI thread has done it. False once the window
-  // has closed.
+  // a worker it waits until the UI thread has done it. False when the text
+  // is not in the log: once the window has closed, or when the log area
+  // refused it.
   bool append_text(std::string_view text);
 
   // The drop handler: `data` holds the dropped paths in Tcl's list syntax.

@@ -48,14 +48,15 @@ proc zombie {pid} {
   expr {![catch {open /proc/$pid/stat} f] && [lindex [read $f][close $f] 2] eq "Z"}
 }
 
-# Starts the program with `path` as its search path (fake adb by default).
-proc start_app {{path {}}} {
+# Starts the program with `path` as its search path (fake adb by default),
+# through `wrapper` (a command prefix that ends by exec'ing it) when given.
+proc start_app {{path {}} {wrapper {}}} {
   if {$path eq {}} {set path [list $harness::fake_bin $harness::system_path]}
   stop_app
   file delete -force $harness::adb_log $harness::browser_log
   set saved $::env(PATH)
   set ::env(PATH) [join $path :]
-  set harness::app_pid [exec $harness::app_binary >@stdout 2>>$harness::app_stderr &]
+  set harness::app_pid [exec {*}$wrapper $harness::app_binary >@stdout 2>>$harness::app_stderr &]
   set ::env(PATH) $saved
   wait_until {"install_apks" in [winfo interps]} 15 "the main window"
   # ready once the window is mapped
@@ -134,6 +135,10 @@ proc finish {} {
     return $text
   } -result ""
   file delete -force $harness::scratch
+  # cleanupTests sets the counts back to 0, and with Tk loaded it ends the
+  # process with status 0 unless the run counts as interactive.
+  set failed $::tcltest::numTests(Failed)
+  testConstraint interactive 1
   cleanupTests
-  exit [expr {$::tcltest::numTests(Failed) > 0}]
+  exit [expr {$failed > 0}]
 }

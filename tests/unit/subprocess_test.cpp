@@ -2,9 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
@@ -52,6 +58,128 @@ TEST(Subprocess, ExitStatusesAndBothStreams) {
     EXPECT_EQ(r.result.exit_status, c.status) << c.script;
     EXPECT_EQ(r.output, c.output) << c.script;
   }
+}
+
+// Sets SIGCHLD's disposition for as long as it lives.
+class ChildSignal {
+ public:
+  explicit ChildSignal(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, &saved_);
+  }
+  ChildSignal(const ChildSignal&) = delete;
+  ChildSignal& operator=(const ChildSignal&) = delete;
+  ~ChildSignal() { sigaction(SIGCHLD, &saved_, nullptr); }
+
+ private:
+  struct sigaction saved_;
+};
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST(Subprocess, WithSigchldIgnoredNoOutcomeBecomesAStatusAndNothingSpins) {
+  // The kernel reaps the child by itself then, and its status is gone: every
+  // outcome is the system's error, never the exit status 0 waitpid did not
+  // fill in. The grandchild holds the pipe for two seconds after its parent
+  // has ended, which a wait that spins would spend on the CPU.
+  struct Case {
+    std::string script;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"echo out; exit 0", 0, "out\n"},
+      {"exit 1", 1, ""},
+      {"exit 3", 3, ""},
+      {"kill -9 $$", 128 + 9, ""},
+      {"sleep 2 & echo $! > \"$0\"; echo started; exit 1", 1, "started\n"},
+  };
+  const std::string no_child = std::system_category().message(ECHILD);
+  for (bool ignored : {false, true}) {
+    ChildSignal disposition(ignored ? SIG_IGN : SIG_DFL);
+    for (const Case& c : cases) {
+      TempDir tmp;
+      std::string pid_file = tmp.str("grandchild.pid");
+      std::string what = (ignored ? "ignored: " : "default: ") + c.script;
+      double cpu = thread_cpu_seconds();
+      Outcome r = run({"sh", "-c", c.script, pid_file});
+      cpu = thread_cpu_seconds() - cpu;
+      if (ignored) {
+        EXPECT_EQ(r.result.error, no_child) << what;
+      } else {
+        EXPECT_EQ(r.result.error, std::nullopt) << what;
+        EXPECT_EQ(r.result.exit_status, c.status) << what;
+      }
+      EXPECT_EQ(r.output, c.output) << what;
+      EXPECT_LT(cpu, 0.5) << what;
+      pid_t grandchild = 0;
+      if (std::ifstream(pid_file) >> grandchild) kill(grandchild, SIGKILL);
+    }
+  }
+}
+
+// Lowers the limit of open descriptors so that exactly `free` more can be
+// opened, for as long as it lives.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int free) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 2;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    // The listing's own descriptor is closed again; fill every gap below the
+    // highest one, so that the limit alone says how many are free.
+    for (int fd = 0; fd <= highest; ++fd)
+      if (fcntl(fd, F_GETFD) < 0) fillers_.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    while (highest >= 0 && fcntl(highest, F_GETFD) < 0) --highest;
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(highest + 1 + free);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  ~DescriptorLimit() {
+    setrlimit(RLIMIT_NOFILE, &saved_);
+    for (int fd : fillers_) close(fd);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> fillers_;
+};
+
+TEST(Subprocess, NoDescriptorLeftForThePipeIsTheCommandsErrorAndNothingRuns) {
+  TempDir tmp;
+  std::string marker = tmp.str("ran");
+  Outcome r;
+  {
+    DescriptorLimit limit(1);  // a pipe needs two
+    r = run({"touch", marker});
+  }
+  EXPECT_EQ(r.result.error, std::system_category().message(EMFILE));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(Subprocess, WithoutADescriptorToWatchTheChildByItsResultIsStillExact) {
+  // Room for the pipe and none for the pidfd: the child is looked at now and
+  // then instead, also while a grandchild holds the pipe.
+  TempDir tmp;
+  std::string pid_file = tmp.str("grandchild.pid");
+  Outcome r;
+  {
+    DescriptorLimit limit(2);
+    r = run({"sh", "-c", "sleep 300 & echo $! > \"$0\"; echo out; exit 3", pid_file});
+  }
+  EXPECT_EQ(r.result.error, std::nullopt);
+  EXPECT_EQ(r.result.exit_status, 3);
+  EXPECT_EQ(r.output, "out\n");
+  pid_t grandchild = 0;
+  if (std::ifstream(pid_file) >> grandchild) kill(grandchild, SIGKILL);
 }
 
 TEST(Subprocess, LargeOutputOnBothStreamsDoesNotBlock) {

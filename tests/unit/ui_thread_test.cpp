@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,19 +48,18 @@ TEST(UiThread, OnTheUiThreadItselfTheCallRunsAtOnce) {
   bool ran = false;
   EXPECT_TRUE(ui->call([&] { ran = true; }));
   EXPECT_TRUE(ran);
+  EXPECT_THROW(ui->call([] { throw tcl::Error("refused"); }), tcl::Error);
 }
 
 TEST(UiThread, ClosingReleasesAWaitingCallerAndRefusesNewCalls) {
   auto ui = tcl::UiThread::create();
-  std::atomic<bool> started{false};
   std::atomic<int> result{-1};
   bool ran = false;
   std::thread worker([&] {
-    started = true;
     result = ui->call([&] { ran = true; });  // nobody pumps events: it waits
   });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Closed while the call waits in the queue, not before it got there.
+  while (ui->pending() == 0) std::this_thread::yield();
   ui->close();
   worker.join();
   EXPECT_EQ(result, 0);
@@ -70,6 +71,52 @@ TEST(UiThread, ClosingReleasesAWaitingCallerAndRefusesNewCalls) {
   late.join();
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(ran);
+}
+
+TEST(UiThread, AFailedCallIsThrownToItsCallerAndTheOthersGoOn) {
+  auto ui = tcl::UiThread::create();
+  struct Outcome {
+    bool returned = false;
+    std::string thrown;
+  };
+  // Every third call fails, with a Tcl error or another exception.
+  constexpr int threads = 3, calls = 30;
+  std::vector<std::vector<Outcome>> outcomes(threads, std::vector<Outcome>(calls));
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < calls; ++i) {
+        Outcome& outcome = outcomes[t][i];
+        try {
+          outcome.returned = ui->call([t, i] {
+            std::string what = std::to_string(t) + "/" + std::to_string(i);
+            if (i % 3 == 1) throw tcl::Error("invalid command name \".log\" " + what);
+            if (i % 3 == 2) throw std::runtime_error(what);
+          });
+        } catch (const tcl::Error& e) {
+          outcome.thrown = std::string("tcl::Error: ") + e.what();
+        } catch (const std::exception& e) {
+          outcome.thrown = e.what();
+        }
+      }
+      ++finished;
+    });
+  pump_until([&] { return finished == threads; });
+  for (auto& w : workers) w.join();
+  for (int t = 0; t < threads; ++t)
+    for (int i = 0; i < calls; ++i) {
+      std::string what = std::to_string(t) + "/" + std::to_string(i);
+      const Outcome& outcome = outcomes[t][i];
+      if (i % 3 == 0) {
+        EXPECT_TRUE(outcome.returned) << what;
+        EXPECT_EQ(outcome.thrown, "") << what;
+      } else {
+        EXPECT_FALSE(outcome.returned) << what;
+        EXPECT_EQ(outcome.thrown,
+                  i % 3 == 1 ? "tcl::Error: invalid command name \".log\" " + what : what);
+      }
+    }
 }
 
 }  // namespace

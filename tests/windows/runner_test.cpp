@@ -168,6 +168,28 @@ int wmain(int argc, wchar_t** argv) {
     platform::CommandResult result = run({"adb", "install", "x.apk"}, output);
     check(result.error == not_found, "missing program", result.error.value_or("(ran)"));
   }
+  // An adb.exe that is no program: the system's message names it, no "%1"
+  // left in it.
+  {
+    const fs::path corrupt = scratch / L"损坏 bin";
+    fs::create_directories(corrupt);
+    std::FILE* f = _wfopen((corrupt / L"adb.exe").c_str(), L"wb");
+    std::fputs("not a program\r\n", f);
+    std::fclose(f);
+    set_path(corrupt.wstring() + L";" + system_path);
+    std::string output;
+    platform::CommandResult result = run({"adb", "install", "x.apk"}, output);
+    const std::string path = to_utf8((corrupt / L"adb.exe").wstring());
+    check(result.error && result.error->find("%1") == std::string::npos &&
+              result.error->find(path) != std::string::npos,
+          "corrupt adb.exe: the message names it", result.error.value_or("(ran)"));
+    check(result.error == platform::win32::error_message(ERROR_BAD_EXE_FORMAT,
+                                                         (corrupt / L"adb.exe").wstring()),
+          "corrupt adb.exe: the system's own words", result.error.value_or("(ran)"));
+    const std::string bare = platform::win32::error_message(ERROR_BAD_EXE_FORMAT);
+    check(bare.find("%1") != std::string::npos, "with nothing to fill in, %1 stays", bare);
+    set_path(system_path);
+  }
   // In the current folder only: not run (a dropped folder may hold one), also
   // when PATH holds "." or an empty entry.
   {
