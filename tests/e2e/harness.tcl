@@ -92,6 +92,9 @@ proc widget_centre {widget} {
 # as a user does from a file manager.
 proc drop {paths {widget .frame.output}} {
   file delete $harness::adb_log
+  # The drop empties the log itself; emptied here too, the last batch's lines
+  # cannot pass for this drop's arrival while the source is still needed.
+  app {.frame.output delete 1.0 end}
   lassign [widget_centre $widget] tx ty
   drag::drop_files $paths $tx $ty {[string match *安装完成* [log_text]] || [string match *正在安装* [log_text]]}
 }
