@@ -1,6 +1,7 @@
 #include "batch/installer.h"
 
 #include "batch/texts.h"
+#include "platform/filesystem.h"
 
 namespace batch {
 

@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "platform/platform.h"
+#include "platform/drop_target.h"
 #include "platform/uri.h"
 #include "tcl/interp.h"
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "batch/texts.h"
+#include "platform/filesystem.h"
 #include "test_support.h"
 
 namespace {

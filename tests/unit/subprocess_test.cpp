@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "test_support.h"
 
 namespace {
