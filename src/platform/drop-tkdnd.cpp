@@ -72,11 +72,11 @@ void load_drop_support(tcl::Interp& interp) {
   interp.call({"package", "require", "tkdnd"});
   interp.create_command(fetch_command, [&interp](tcl::Interp::Args) {
     tcl::Obj target = interp.call({"set", "::tkdnd::xdnd::_drop_target"});
-    std::vector<std::string> types =
-        tcl::split_list(interp.get(), interp.call({"set", "::tkdnd::xdnd::_common_drag_source_types"}).get());
-    tcl::Obj data = interp.call({"selection", "get", "-displayof", target, "-selection",
-                                 "XdndSelection", "-type",
-                                 types.empty() ? std::string("text/uri-list") : types.front()});
+    std::vector<std::string> types = tcl::split_list(
+        interp.get(), interp.call({"set", "::tkdnd::xdnd::_common_drag_source_types"}).get());
+    tcl::Obj data =
+        interp.call({"selection", "get", "-displayof", target, "-selection", "XdndSelection",
+                     "-type", types.empty() ? std::string("text/uri-list") : types.front()});
     std::vector<tcl::Obj> items;
     for (const std::string& item : items_of_uri_list(bytes_of_selection(data), this_host()))
       items.emplace_back(item);
@@ -99,7 +99,8 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   std::vector<std::string> windows = widgets;
   for (const std::string& widget : widgets) {
     if (interp.call({"winfo", "toplevel", widget}).str() != widget) continue;
-    for (const std::string& child : tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
+    for (const std::string& child :
+         tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
       if (interp.call({"winfo", "class", child}).str() == "Menu" &&
           interp.call({"winfo", "toplevel", child}).str() == widget)
         windows.push_back(child);

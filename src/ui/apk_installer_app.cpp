@@ -47,8 +47,8 @@ void ApkInstallerApp::create_text_widget_with_scrollbar() {
   interp_.call({"scrollbar", scrollbar, "-orient", "vertical", "-command",
                 tcl::Obj::list({output, "yview"})});
   interp_.call({"pack", scrollbar, "-side", "right", "-fill", "y"});
-  interp_.call({"text", output, "-height", 10, "-yscrollcommand",
-                tcl::Obj::list({scrollbar, "set"})});
+  interp_.call(
+      {"text", output, "-height", 10, "-yscrollcommand", tcl::Obj::list({scrollbar, "set"})});
   interp_.call({"pack", output, "-side", "left", "-fill", "both", "-expand", 1});
 }
 
@@ -70,7 +70,8 @@ void ApkInstallerApp::on_drop(Tcl_Obj* data) {
   interp_.call({output, "delete", "1.0", "end"});
   std::vector<std::string> files = batch::dropped_paths(interp_, data);
   // The worker keeps the window object alive for as long as it runs.
-  batch::start_worker([self = shared_from_this(), files = std::move(files)] { self->install_apks(files); });
+  batch::start_worker(
+      [self = shared_from_this(), files = std::move(files)] { self->install_apks(files); });
 }
 
 void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
