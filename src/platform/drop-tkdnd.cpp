@@ -41,23 +41,9 @@ std::string this_host() {
 // byte values ("0x66 0x69 ..."): every byte, whatever the encoding. A source
 // that answered with a text type gives text instead.
 std::string bytes_of_selection(const tcl::Obj& value) {
-  int count = 0;
-  Tcl_Obj** elements = nullptr;
-  if (Tcl_ListObjGetElements(nullptr, value.get(), &count, &elements) == TCL_OK && count > 0) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      int byte = 0;
-      int length = 0;
-      const char* text = Tcl_GetStringFromObj(elements[i], &length);
-      if (length < 3 || text[0] != '0' || text[1] != 'x' ||
-          Tcl_GetIntFromObj(nullptr, elements[i], &byte) != TCL_OK || byte < 0 || byte > 255)
-        return value.str();
-      bytes.push_back(static_cast<char>(byte));
-    }
-    return bytes;
-  }
-  return value.str();
+  std::string text = value.str();
+  if (std::optional<std::string> bytes = bytes_of_byte_list(text)) return *bytes;
+  return text;
 }
 
 // Once the drop has been made, the drag source may have gone (closed, or
