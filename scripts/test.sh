@@ -14,13 +14,21 @@ suite() {  # suite NAME BUILD_DIR CMAKE_ARGS...
   name=$1 dir=$2
   shift 2
   echo "=== $name"
-  cmake -S . -B "$dir" -DAPK_BUILD_TESTS=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
-  if (cd "$dir" && ctest --output-on-failure -j"$jobs"); then
-    passed_count=$((passed_count + 1))
+  # A suite that does not build counts as failed; the others still run.
+  build_log=$(mktemp)
+  if cmake -S . -B "$dir" -DAPK_BUILD_TESTS=ON "$@" >"$build_log" 2>&1 &&
+    cmake --build "$dir" -j"$jobs" >"$build_log" 2>&1; then
+    if (cd "$dir" && ctest --output-on-failure -j"$jobs"); then
+      passed_count=$((passed_count + 1))
+    else
+      failed="$failed $name" failed_count=$((failed_count + 1))
+    fi
   else
+    tail -n 40 "$build_log"
+    echo "$name: the build failed"
     failed="$failed $name" failed_count=$((failed_count + 1))
   fi
+  rm -f "$build_log"
 }
 
 suite plain build

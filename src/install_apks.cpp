@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "tcl/interp.h"
 #include "tcl/ui_thread.h"
 #include "ui/apk_installer_app.h"

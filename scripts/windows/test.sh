@@ -34,6 +34,11 @@ display=
 for n in $(seq 91 120); do
   if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
 done
+if [ -z "$display" ]; then
+  echo "test.sh: no free X display between :91 and :120" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 Xvfb :$display -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=:$display
@@ -45,6 +50,11 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null
 [ -e /tmp/.X11-unix/X$display ] || sleep 1
+if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+  echo "test.sh: Xvfb did not start on :$display" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "test.sh: creating the wine prefix" >&2

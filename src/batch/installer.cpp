@@ -1,6 +1,7 @@
 #include "batch/installer.h"
 
 #include "batch/texts.h"
+#include "platform/filesystem.h"
 
 namespace batch {
 
@@ -65,8 +66,8 @@ bool BatchInstaller::install_apks(const std::vector<std::string>& files) {
 bool BatchInstaller::install_apk(const std::string& apk_path, int index) {
   if (!append_text_(start_line(index, apk_path))) return false;
   FailureScanner scanner;
-  platform::CommandResult result =
-      runner_.run({"adb", "install", apk_path}, [&](std::string_view chunk) { scanner.feed(chunk); });
+  platform::CommandResult result = runner_.run(
+      {"adb", "install", apk_path}, [&](std::string_view chunk) { scanner.feed(chunk); });
   if (result.error) return append_text_(error_line(index, *result.error));
   if (result.exit_status == 0 && !scanner.found()) {
     ++success_count_;

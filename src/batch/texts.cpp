@@ -37,16 +37,15 @@ std::string error_line(int index, std::string_view error) {
   return numbered(index, ". 运行命令时出错：", error);
 }
 
-std::string ignore_line(std::string_view path) {
-  return "忽略非APK文件：" + shown(path) + "\n";
-}
+std::string ignore_line(std::string_view path) { return "忽略非APK文件：" + shown(path) + "\n"; }
 
 std::string unreadable_folder_line(std::string_view path, std::string_view error) {
   return "无法读取文件夹：" + shown(path) + "（" + shown(error) + "）\n";
 }
 
 std::string summary_line(int successes, int failures) {
-  return "\n安装完成。成功：" + std::to_string(successes) + "，失败：" + std::to_string(failures) + "\n";
+  return "\n安装完成。成功：" + std::to_string(successes) + "，失败：" + std::to_string(failures) +
+         "\n";
 }
 
 }  // namespace batch

@@ -1,6 +1,7 @@
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/browser.h"
+#include "platform/subprocess.h"
 
 namespace platform {
 

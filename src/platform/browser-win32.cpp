@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/browser.h"
 #include "platform/win32.h"
 
 #include <objbase.h>

@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "platform/platform.h"
+#include "platform/drop_target.h"
 #include "platform/uri.h"
 #include "tcl/interp.h"
 
@@ -41,23 +41,9 @@ std::string this_host() {
 // byte values ("0x66 0x69 ..."): every byte, whatever the encoding. A source
 // that answered with a text type gives text instead.
 std::string bytes_of_selection(const tcl::Obj& value) {
-  int count = 0;
-  Tcl_Obj** elements = nullptr;
-  if (Tcl_ListObjGetElements(nullptr, value.get(), &count, &elements) == TCL_OK && count > 0) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      int byte = 0;
-      int length = 0;
-      const char* text = Tcl_GetStringFromObj(elements[i], &length);
-      if (length < 3 || text[0] != '0' || text[1] != 'x' ||
-          Tcl_GetIntFromObj(nullptr, elements[i], &byte) != TCL_OK || byte < 0 || byte > 255)
-        return value.str();
-      bytes.push_back(static_cast<char>(byte));
-    }
-    return bytes;
-  }
-  return value.str();
+  std::string text = value.str();
+  if (std::optional<std::string> bytes = bytes_of_byte_list(text)) return *bytes;
+  return text;
 }
 
 // Once the drop has been made, the drag source may have gone (closed, or
@@ -72,11 +58,11 @@ void load_drop_support(tcl::Interp& interp) {
   interp.call({"package", "require", "tkdnd"});
   interp.create_command(fetch_command, [&interp](tcl::Interp::Args) {
     tcl::Obj target = interp.call({"set", "::tkdnd::xdnd::_drop_target"});
-    std::vector<std::string> types =
-        tcl::split_list(interp.get(), interp.call({"set", "::tkdnd::xdnd::_common_drag_source_types"}).get());
-    tcl::Obj data = interp.call({"selection", "get", "-displayof", target, "-selection",
-                                 "XdndSelection", "-type",
-                                 types.empty() ? std::string("text/uri-list") : types.front()});
+    std::vector<std::string> types = tcl::split_list(
+        interp.get(), interp.call({"set", "::tkdnd::xdnd::_common_drag_source_types"}).get());
+    tcl::Obj data =
+        interp.call({"selection", "get", "-displayof", target, "-selection", "XdndSelection",
+                     "-type", types.empty() ? std::string("text/uri-list") : types.front()});
     std::vector<tcl::Obj> items;
     for (const std::string& item : items_of_uri_list(bytes_of_selection(data), this_host()))
       items.emplace_back(item);
@@ -99,7 +85,8 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   std::vector<std::string> windows = widgets;
   for (const std::string& widget : widgets) {
     if (interp.call({"winfo", "toplevel", widget}).str() != widget) continue;
-    for (const std::string& child : tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
+    for (const std::string& child :
+         tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
       if (interp.call({"winfo", "class", child}).str() == "Menu" &&
           interp.call({"winfo", "toplevel", child}).str() == widget)
         windows.push_back(child);

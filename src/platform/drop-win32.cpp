@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drop_target.h"
 #include "platform/win32.h"
 #include "tcl/interp.h"
 

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/platform.h"
+#include "platform/filesystem.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // Running a command on POSIX systems: posix_spawnp with an argument vector,
 // both output streams on one close-on-exec pipe, every other descriptor
 // closed in the child.
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <optional>
 
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "platform/win32.h"
 #include "platform/windows_command_line.h"
 

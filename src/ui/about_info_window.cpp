@@ -14,12 +14,6 @@ std::string next_window_path(const std::string& parent) {
 
 }  // namespace
 
-std::string host_of(std::string_view url) {
-  if (std::size_t scheme = url.find("://"); scheme != std::string_view::npos)
-    url.remove_prefix(scheme + 3);
-  return std::string(url.substr(0, url.find_first_of("/?#")));
-}
-
 AboutInfoWindow::AboutInfoWindow(tcl::Interp& interp, const std::string& parent,
                                  const std::string& open_home_page)
     : path_(next_window_path(parent)) {

@@ -1,5 +1,9 @@
 #include "ui/apk_installer_app.h"
 
+#include "batch/drop.h"
+#include "batch/installer.h"
+#include "platform/drop_target.h"
+
 namespace {
 
 constexpr const char* window_title = "砚舟apk批量安装器";
@@ -43,8 +47,8 @@ void ApkInstallerApp::create_text_widget_with_scrollbar() {
   interp_.call({"scrollbar", scrollbar, "-orient", "vertical", "-command",
                 tcl::Obj::list({output, "yview"})});
   interp_.call({"pack", scrollbar, "-side", "right", "-fill", "y"});
-  interp_.call({"text", output, "-height", 10, "-yscrollcommand",
-                tcl::Obj::list({scrollbar, "set"})});
+  interp_.call(
+      {"text", output, "-height", 10, "-yscrollcommand", tcl::Obj::list({scrollbar, "set"})});
   interp_.call({"pack", output, "-side", "left", "-fill", "both", "-expand", 1});
 }
 
@@ -60,4 +64,25 @@ bool ApkInstallerApp::append_text(std::string_view text) {
     // The line is lost, unless only the scrolling after it failed.
     return written;
   }
+}
+
+void ApkInstallerApp::register_drop_target() {
+  batch::register_drop_target(interp_, {".", label, frame, scrollbar, output},
+                              [this](Tcl_Obj* data) { on_drop(data); });
+}
+
+void ApkInstallerApp::on_drop(Tcl_Obj* data) {
+  success_count = 0;
+  fail_count = 0;
+  interp_.call({output, "delete", "1.0", "end"});
+  std::vector<std::string> files = batch::dropped_paths(interp_, data);
+  // The worker keeps the window object alive for as long as it runs.
+  batch::start_worker(
+      [self = shared_from_this(), files = std::move(files)] { self->install_apks(files); });
+}
+
+void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
+  batch::BatchInstaller(*runner_, success_count, fail_count, [this](std::string_view text) {
+    return append_text(text);
+  }).install_apks(files);
 }

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/installer.h"
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "tcl/interp.h"
 #include "tcl/ui_thread.h"
 
@@ -30,9 +29,8 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
 
   // The drop handler: `data` holds the dropped paths in Tcl's list syntax.
   void on_drop(Tcl_Obj* data);
-  // The body of one worker thread.
+  // The body of one worker thread: the batch of one drop.
   void install_apks(const std::vector<std::string>& files);
-  bool install_apk(const std::string& apk_path, int index);
 
   // The current batch's outcomes, shared by the UI thread and the workers.
   std::atomic<int> success_count{0};
@@ -49,7 +47,6 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
   void show_about_info();
   void create_text_widget_with_scrollbar();
   void register_drop_target();
-  batch::BatchInstaller installer();
 
   tcl::Interp& interp_;
   std::shared_ptr<tcl::UiThread> ui_;

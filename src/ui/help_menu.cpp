@@ -1,5 +1,5 @@
 // The main window's menu bar with its Help menu.
-#include "platform/platform.h"
+#include "platform/browser.h"
 #include "ui/about_info_window.h"
 #include "ui/apk_installer_app.h"
 #include "ui/web_pages.h"

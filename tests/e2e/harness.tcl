@@ -127,6 +127,18 @@ proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
 proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
 proc ignored {path} {return "忽略非APK文件：$path\n"}
 
+# "" when `got` is `expected`; otherwise the first line where they part, so
+# that a failure of a long log says what it expected and what it got.
+proc log_difference {got expected} {
+  if {$got eq $expected} {return ""}
+  set got_lines [split $got \n]
+  set expected_lines [split $expected \n]
+  set n [expr {min([llength $got_lines], [llength $expected_lines])}]
+  for {set i 0} {$i < $n && [lindex $got_lines $i] eq [lindex $expected_lines $i]} {incr i} {}
+  set line {{lines i} {expr {$i < [llength $lines] ? [list [lindex $lines $i]] : "the end"}}}
+  return "line [expr {$i + 1}]: expected [apply $line $expected_lines $i], got [apply $line $got_lines $i]"
+}
+
 proc finish {} {
   stop_app
   # the program writes nothing to standard error; a sanitizer report fails the run

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "batch/texts.h"
+#include "platform/filesystem.h"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +35,7 @@ class FakeRunner : public platform::CommandRunner {
 
 struct Batch {
   FakeRunner runner;
-  std::atomic<int> successes{7}, failures{7};  // a drop resets them; the walk must not
+  std::atomic<int> successes{0}, failures{0};
   std::string log;
   batch::BatchInstaller installer{runner, successes, failures, [this](std::string_view text) {
                                     log += text;
@@ -79,8 +80,6 @@ TEST(BatchWalk, FilesThenFolderOneLevelDeepInListingOrder) {
   ASSERT_EQ(listed.size(), 3u);
 
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   ASSERT_TRUE(batch.installer.install_apks({a, b, folder}));
 
   std::string expected = ok(1, a) + ok(2, b);
@@ -98,8 +97,6 @@ TEST(BatchWalk, WhatIsNotAPackage) {
   std::string missing = tmp.str("gone.apk"), empty_dir = tmp.dir("empty");
   std::string dir_named_apk = tmp.dir("d.apk");
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   batch.installer.install_apks({upper, mixed, text, missing, empty_dir, dir_named_apk, "/dev/null"});
   EXPECT_EQ(batch.log, batch::ignore_line(upper) + batch::ignore_line(mixed) + batch::ignore_line(text) +
                            batch::ignore_line(missing) + batch::ignore_line("/dev/null") +
@@ -114,8 +111,6 @@ TEST(BatchWalk, NamesThatAreNotUtf8ReachAdbExactlyAndShowReadably) {
   std::string dropped = tmp.file("one/" + gbk), folder = tmp.dir("two");
   std::string listed = tmp.file("two/" + gbk), text = tmp.file("\xD0\xC5.txt");
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   batch.installer.install_apks({dropped, folder, text});
   ASSERT_EQ(batch.runner.calls.size(), 2u);
   EXPECT_EQ(batch.runner.calls[0][2], dropped);
@@ -134,8 +129,6 @@ TEST(BatchWalk, AnItemThatIsNotAnAbsolutePathIsIgnored) {
   std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(tmp.path());
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   batch.installer.install_apks({"otherhost/tmp/a.apk", "file://otherhost/tmp/a.apk", "."});
   std::filesystem::current_path(saved);
   EXPECT_EQ(batch.log, batch::ignore_line("otherhost/tmp/a.apk") +
@@ -148,8 +141,6 @@ TEST(BatchWalk, DuplicatesAreInstalledAgainUnderNewNumbers) {
   TempDir tmp;
   std::string a = tmp.file("a.apk");
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   batch.installer.install_apks({a, a});
   EXPECT_EQ(batch.log, ok(1, a) + ok(2, a) + batch::summary_line(2, 0));
 }
@@ -170,8 +161,6 @@ TEST(BatchWalk, OutcomesAndCounters) {
               noisy = tmp.file("noisy.apk"), broken = tmp.file("broken.apk"),
               killed = tmp.file("killed.apk");
   Batch batch;
-  batch.successes = 0;
-  batch.failures = 0;
   batch.runner.results[bad] = {std::nullopt, 1};
   batch.runner.results[killed] = {std::nullopt, 128 + 9};
   // push install on old devices: status 0 with a failure on standard output
@@ -188,10 +177,13 @@ TEST(BatchWalk, OutcomesAndCounters) {
 }
 
 TEST(BatchWalk, SummaryShowsTheSharedCountersAsTheyAre) {
-  // A second drop during a batch resets the counters that both batches share.
+  // A second drop during a batch resets the counters that both batches
+  // share; the walk itself never does.
   TempDir tmp;
   std::string a = tmp.file("a.apk");
   Batch batch;
+  batch.successes = 7;
+  batch.failures = 7;
   batch.installer.install_apks({a});
   EXPECT_EQ(batch.log, ok(1, a) + batch::summary_line(8, 7));
 }

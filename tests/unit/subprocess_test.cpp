@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "test_support.h"
 
 namespace {

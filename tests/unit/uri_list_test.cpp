@@ -15,25 +15,30 @@ TEST(UriList, WhatFileManagersSend) {
     Items items;
   } cases[] = {
       {"Thunar/Nautilus: upper-case escapes, CRLF after every line",
-       "file:///tmp/drop/%E5%BE%AE%E4%BF%A1%208.0.apk\r\nfile:///tmp/drop/a%25%23%26'%22%5B%5D%7B%7D%24%3B%5C%2B%3F.apk\r\n",
+       "file:///tmp/drop/%E5%BE%AE%E4%BF%A1%208.0.apk\r\nfile:///tmp/drop/"
+       "a%25%23%26'%22%5B%5D%7B%7D%24%3B%5C%2B%3F.apk\r\n",
        {"/tmp/drop/微信 8.0.apk", "/tmp/drop/a%#&'\"[]{}$;\\+?.apk"}},
       {"ROX-Filer: this machine's name as host, lower-case escapes, $ & ' + escaped",
        "file://buildhost/tmp/drop/%e5%be%ae%e4%bf%a1%24%26%27%2b.apk\r\n",
        {"/tmp/drop/微信$&'+.apk"}},
-      {"the host name in another letter case",
-       "file://BuildHost/tmp/a.apk\r\n", {"/tmp/a.apk"}},
-      {"localhost", "file://localhost/tmp/a.apk\r\nfile://LOCALHOST/tmp/b.apk\r\n",
+      {"the host name in another letter case", "file://BuildHost/tmp/a.apk\r\n", {"/tmp/a.apk"}},
+      {"localhost",
+       "file://localhost/tmp/a.apk\r\nfile://LOCALHOST/tmp/b.apk\r\n",
        {"/tmp/a.apk", "/tmp/b.apk"}},
       {"PCManFM-Qt/Dolphin: [ ] ; $ & ' + unescaped, U+FFFD already in place",
-       "file:///tmp/drop/[x];$&'+%EF%BF%BD.apk\r\n", {"/tmp/drop/[x];$&'+\xEF\xBF\xBD.apk"}},
+       "file:///tmp/drop/[x];$&'+%EF%BF%BD.apk\r\n",
+       {"/tmp/drop/[x];$&'+\xEF\xBF\xBD.apk"}},
       {"Xfe: only % escaped, raw spaces and UTF-8",
        "file:///tmp/drop/微信 8.0.apk\r\nfile:///tmp/drop/100%25 sure #1.apk\r\n",
        {"/tmp/drop/微信 8.0.apk", "/tmp/drop/100% sure #1.apk"}},
       {"a name that is not UTF-8 (GBK) keeps its bytes",
-       "file:///tmp/drop/%CE%A2%D0%C5.apk\r\n", {"/tmp/drop/\xCE\xA2\xD0\xC5.apk"}},
-      {"bare LF, no line end after the last", "file:///a.apk\nfile:///b%20c.apk",
+       "file:///tmp/drop/%CE%A2%D0%C5.apk\r\n",
+       {"/tmp/drop/\xCE\xA2\xD0\xC5.apk"}},
+      {"bare LF, no line end after the last",
+       "file:///a.apk\nfile:///b%20c.apk",
        {"/a.apk", "/b c.apk"}},
-      {"comments and empty lines", "# from a test\r\n\r\nfile:///a.apk\r\n#file:///b.apk\r\n",
+      {"comments and empty lines",
+       "# from a test\r\n\r\nfile:///a.apk\r\n#file:///b.apk\r\n",
        {"/a.apk"}},
       {"one slash", "file:/tmp/a%20b.apk\r\nFILE:/tmp/c.apk\r\n", {"/tmp/a b.apk", "/tmp/c.apk"}},
       {"spaces at either end belong to the name", "file:///tmp/ a.apk \r\n", {"/tmp/ a.apk "}},
@@ -62,9 +67,18 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
       // a plain path stays a plain path
       {"/tmp/x%41.apk\r\n", {"/tmp/x%41.apk"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.data;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.data;
   // Without a known name of its own, only localhost is this machine.
-  EXPECT_EQ(platform::items_of_uri_list("file://buildhost/a.apk\r\n", ""), Items{"file://buildhost/a.apk"});
+  EXPECT_EQ(platform::items_of_uri_list("file://buildhost/a.apk\r\n", ""),
+            Items{"file://buildhost/a.apk"});
+}
+
+TEST(ByteList, TkFormOfDataWithoutATextType) {
+  EXPECT_EQ(platform::bytes_of_byte_list("0x66 0x69 0xa 0x0 0xff 0xce"), std::string("fi\n\0\xff\xce", 6));
+  EXPECT_EQ(platform::bytes_of_byte_list(" 0x41\n"), "A");
+  for (const char* text : {"", " ", "file:///a.apk", "0x", "0x100", "0x41 file", "0x41,0x42", "41"})
+    EXPECT_EQ(platform::bytes_of_byte_list(text), std::nullopt) << text;
 }
 
 TEST(UriList, ALargeDropArrivesWhole) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/subprocess.h"
 #include "platform/win32.h"
 #include "platform/windows_command_line.h"
 

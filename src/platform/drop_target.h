@@ -1,0 +1,23 @@
+// Files dropped from the desktop: drop-tkdnd.cpp (X11, through tkdnd) and
+// drop-win32.cpp (OLE).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tcl {
+class Interp;
+}
+
+namespace platform {
+
+// Loads what register_drop_target needs; throws tcl::Error when it cannot.
+void load_drop_support(tcl::Interp& interp);
+
+// Makes the windows named in `widgets` (the whole main window) accept drops
+// of files; `on_drop_command` gets the dropped paths in Tcl's list syntax,
+// the way a drop event's data arrives. Throws tcl::Error.
+void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,
+                          const std::string& on_drop_command);
+
+}  // namespace platform
