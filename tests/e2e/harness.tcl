@@ -134,6 +134,10 @@ proc finish {} {
     return $text
   } -result ""
   file delete -force $harness::scratch
+  # cleanupTests resets the counts and, with Tk loaded and not "interactive",
+  # exits with 0 itself: failures would never reach CTest
+  set failed $::tcltest::numTests(Failed)
+  testConstraint interactive 1
   cleanupTests
-  exit [expr {$::tcltest::numTests(Failed) > 0}]
+  exit [expr {$failed > 0}]
 }
