@@ -3,7 +3,11 @@
 set -eu
 
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
-test_packages="$run_packages libgtest-dev xvfb xauth xdotool"
+# x11-utils: xprop and xwininfo read the windows' properties; the rest check the
+# icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its
+# dependencies)
+test_packages="$run_packages libgtest-dev xvfb xauth xdotool x11-utils icoutils lintian
+  desktop-file-utils appstream dpkg-dev"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;
