@@ -1,5 +1,5 @@
 # The Windows program: a GUI-subsystem executable with a Unicode entry point,
-# its manifest and version resource, and the files it ships with.
+# its manifest, icon and version resource, and the files it ships with.
 set_target_properties(install_apks PROPERTIES WIN32_EXECUTABLE ON)
 if(MINGW)
   target_link_options(install_apks PRIVATE -municode)
@@ -8,12 +8,13 @@ endif()
 set(APK_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 set(APK_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
 set(APK_MANIFEST "${CMAKE_CURRENT_BINARY_DIR}/install_apks.manifest")
+set(APK_ICON "${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/install_apks.ico")
 configure_file(packaging/windows/install_apks.manifest ${APK_MANIFEST} @ONLY)
 configure_file(packaging/windows/install_apks.rc.in
   ${CMAKE_CURRENT_BINARY_DIR}/install_apks.rc @ONLY)
 target_sources(install_apks PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/install_apks.rc)
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/install_apks.rc APPEND PROPERTY
-  OBJECT_DEPENDS ${APK_MANIFEST})
+  OBJECT_DEPENDS "${APK_MANIFEST};${APK_ICON}")
 
 # The layout of the portable folder and of the installed program: the
 # executable with Tcl/Tk's DLLs, and their script libraries under lib\.

@@ -3,8 +3,12 @@
 set -eu
 
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
-# locales and libc-l10n: the tests read glibc's own Chinese error texts.
-test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n"
+# locales and libc-l10n: the tests read glibc's own Chinese error texts;
+# x11-utils: xprop and xwininfo read the windows' properties; the rest check the
+# icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its
+# dependencies)
+test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n x11-utils icoutils
+  lintian desktop-file-utils appstream dpkg-dev"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;

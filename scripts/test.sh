@@ -33,6 +33,8 @@ suite() {  # suite NAME BUILD_DIR CMAKE_ARGS...
 
 suite plain build
 if [ "${APK_SKIP_SANITIZERS:-}" != 1 ]; then
+  # print_suppressions=0: the statistics would land on the program's standard
+  # error, which the e2e suites require to stay empty
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     suite address,undefined build-asan -DCMAKE_BUILD_TYPE=Debug -DAPK_SANITIZE=address,undefined

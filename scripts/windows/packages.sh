@@ -12,8 +12,9 @@ packages=(
   dpkg-dev make cmake
   # packaging
   nsis
-  # the tests: wine on a virtual display, a drag source and a CJK font
-  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei
+  # the tests: wine on a virtual display, a drag source and a CJK font; the
+  # resources read back from the executables
+  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils
 )
 
 missing=()

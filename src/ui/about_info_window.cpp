@@ -1,5 +1,6 @@
 #include "ui/about_info_window.h"
 
+#include "ui/icon.h"
 #include "ui/web_pages.h"
 
 namespace ui {
@@ -20,6 +21,10 @@ AboutInfoWindow::AboutInfoWindow(tcl::Interp& interp, const std::string& parent,
   interp.call({"toplevel", path_});
   interp.call({"wm", "title", path_, "关于"});
   interp.call({"wm", "geometry", path_, "300x200"});
+  // The program's icon on this window only: the main window has none of its own.
+  std::vector<tcl::Obj> iconphoto{"wm", "iconphoto", path_};
+  for (tcl::Obj& image : icon_images(interp)) iconphoto.push_back(std::move(image));
+  interp.call(iconphoto);
   std::string name = path_ + ".name", link = path_ + ".link";
   interp.call({"label", name, "-text", "砚舟apk批量安装器 v" APK_VERSION});
   interp.call({"pack", name, "-side", "top", "-pady", 10});

@@ -1,5 +1,6 @@
 # What the Linux and the Windows end-to-end harnesses share: a real drag with
-# the pointer, writing fixture files, and reading what the fake adb recorded.
+# the pointer, writing fixture files, reading what the fake adb recorded, and
+# the icons a window shows.
 
 namespace eval drag {
   variable source_script [file join [file dirname [file normalize [info script]]] drag_source.tcl]
@@ -55,4 +56,42 @@ proc write_file {path content} {
   puts -nonewline $f $content
   close $f
   return $path
+}
+
+namespace eval icons {
+  variable pngs [file join [file dirname [file normalize [info script]]] .. .. packaging icons]
+}
+
+# The icons of the X window `id` (_NET_WM_ICON): a dict of size to ARGB values.
+proc icons::of_window {id} {
+  set text [exec xprop -id $id -notype -f _NET_WM_ICON 32c _NET_WM_ICON]
+  if {![regexp {= (.*)} $text -> values]} {return {}}
+  set values [lmap v [split $values ,] {string trim $v}]
+  set icons {}
+  while {[llength $values] > 2} {
+    lassign $values width height
+    set count [expr {$width * $height}]
+    dict set icons $width [lrange $values 2 [expr {$count + 1}]]
+    set values [lrange $values [expr {$count + 2}] end]
+  }
+  return $icons
+}
+
+# The pixels of a window's icon (ARGB values) that differ from the program's
+# PNG of that size: a transparent pixel must be transparent, any other must
+# have its colour (Tk's photo images give no alpha of their own).
+proc icons::differences {size argb} {
+  variable pngs
+  set png [image create photo -file [file join $pngs install_apks-$size.png]]
+  set differences 0
+  for {set y 0} {$y < $size} {incr y} {
+    for {set x 0} {$x < $size} {incr x} {
+      set value [lindex $argb [expr {$y * $size + $x}]]
+      set alpha [expr {($value >> 24) & 0xff}]
+      set rgb [list [expr {($value >> 16) & 0xff}] [expr {($value >> 8) & 0xff}] [expr {$value & 0xff}]]
+      if {[$png transparency get $x $y] ? $alpha != 0 : $rgb ne [$png get $x $y]} {incr differences}
+    }
+  }
+  image delete $png
+  return $differences
 }

@@ -199,6 +199,16 @@ check "About window: its link hands the home page to the desktop's browser" {
   read_file $::env(FAKE_BROWSER_LOG)
 } "https://yanzhou.example/\n" ;# winebrowser hands the address on in its canonical form
 
+check "About window: the program's icon; the main window keeps Tk's own" {
+  # the About window opened by the test before
+  set about [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0]
+  set icons [icons::of_window $about]
+  set main [icons::of_window [main_window]]
+  list [lsort -integer [dict keys $icons]] \
+      [lmap size [lsort -integer [dict keys $icons]] {icons::differences $size [dict get $icons $size]}] \
+      [expr {$main ne {} && $main ne $icons}]
+} {{16 32} {0 0} 1}
+
 check "adb missing from PATH, an adb.exe in the current folder: the system's message, nothing run" {
   # a dropped folder may hold an adb.exe; the current folder is never searched
   start_app {} $bin

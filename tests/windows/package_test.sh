@@ -2,20 +2,51 @@
 # The packages as a user gets them: the portable zip (names marked as UTF-8,
 # the program's files inside its Chinese-named folder) and the installer, run
 # silently under wine: files, shortcuts and uninstall entry, then uninstalled.
+# The icon and version resources that Explorer shows are read back from the
+# program, the installer and the uninstaller.
 #   package_test.sh DIST_DIR STAGE_DIR   (WINEPREFIX set; ends "N passed, N failed")
 set -uo pipefail
 dist=$1 stage=$2
 name=砚舟apk批量安装器
 passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local what=$1
+check() {  # check NAME COMMAND...: the command's output is shown when it fails
+  local what=$1 output
   shift
-  if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); echo "ok   $what"
-  else failed=$((failed + 1)); echo "FAIL $what"; fi
+  if output=$("$@" 2>&1); then passed=$((passed + 1)); echo "ok   $what"
+  else failed=$((failed + 1)); echo "FAIL $what"; [ -z "$output" ] || printf '%s\n' "$output"; fi
 }
 
 zip_file=$(ls "$dist"/*.zip)
 setup=$(ls "$dist"/*.exe)
+here=$(cd "$(dirname "$0")" && pwd)
+ico=$here/../../packaging/icons/install_apks.ico
+# the version is in the packages' names
+version=${zip_file%-win64.zip}
+version=${version##*-}
+
+resources() { tclsh8.6 "$here/resources.tcl" "$@"; }
+# An executable whose first icon holds exactly the images of the program's .ico.
+has_our_icon() { diff <(resources icon "$1") <(resources icon "$ico"); }
+# An executable's version resource holds these lines (Key=Value).
+has_version() {
+  local file=$1 info line
+  shift
+  info=$(resources version "$file") || return 1
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$info" || { printf 'no %s in:\n%s\n' "$line" "$info"; return 1; }
+  done
+}
+
+check "program: the icon resource is the program's icon, in every size" \
+  has_our_icon "$stage/install_apks.exe"
+check "program: the version resource names product, maker, description and version $version" \
+  has_version "$stage/install_apks.exe" "ProductName=$name" "CompanyName=砚舟" \
+  "FileDescription=$name" "FileVersion=$version" "ProductVersion=$version" \
+  "FILEVERSION=$version.0.0" "PRODUCTVERSION=$version.0.0" "OriginalFilename=install_apks.exe"
+check "installer: the program's icon" has_our_icon "$setup"
+check "installer: the version resource names product, maker and version $version" \
+  has_version "$setup" "ProductName=$name" "CompanyName=砚舟" "FileVersion=$version" \
+  "ProductVersion=$version" "FILEVERSION=$version.0.0"
 zip_lists_stage() {
   diff <(cd "$stage/.." && find "$name" -type f | sort) \
        <(unzip -Z1 "$zip_file" | grep -v '/$' | sort)
@@ -39,6 +70,14 @@ TCL
 }
 check "zip: the portable folder's files under its Chinese name" zip_lists_stage
 check "zip: file names marked as UTF-8" zip_names_utf8
+zip_program_icon() {
+  local unpacked=$WINEPREFIX/drive_c/zip-program.exe
+  unzip -p "$zip_file" "$name/install_apks.exe" >"$unpacked" && has_our_icon "$unpacked"
+  local status=$?
+  rm -f "$unpacked"
+  return $status
+}
+check "zip: the program inside with the program's icon" zip_program_icon
 
 # no spaces: wine would quote the argument, and NSIS reads /D= only unquoted
 install_dir='C:\测试安装\'"$name"
@@ -57,17 +96,36 @@ shortcut() {
   start_menu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')
   [ -f "$start_menu/$name.lnk" ]
 }
-registered() {
+# The uninstall entry as regedit exports it: "Name"=value lines.
+uninstall_entry() {
   local export=$WINEPREFIX/drive_c/uninstall-entry.reg
   rm -f "$export"
   wine regedit /E 'C:\uninstall-entry.reg' \
     'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks' \
     </dev/null >/dev/null 2>&1
-  iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r' | grep -qx "\"DisplayName\"=\"$name\""
+  iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
+}
+registered() { uninstall_entry | grep -qx "\"DisplayName\"=\"$name\""; }
+# What Apps / Programs and Features shows: the program's icon, version, maker, size.
+entry_details() {
+  local entry line
+  entry=$(uninstall_entry)
+  # regedit doubles the backslashes
+  for line in "\"DisplayIcon\"=\"${install_dir//\\/\\\\}\\\\install_apks.exe,0\"" \
+      "\"DisplayVersion\"=\"$version\"" "\"Publisher\"=\"砚舟\""; do
+    grep -qxF -- "$line" <<<"$entry" || { printf 'no %s in:\n%s\n' "$line" "$entry"; return 1; }
+  done
+  # at least the program itself, in KiB
+  local size
+  size=$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$entry")
+  [ -n "$size" ] && [ $((16#$size)) -ge $(($(stat -c %s "$stage/install_apks.exe") / 1024)) ] ||
+    { echo "EstimatedSize: ${size:-none}"; return 1; }
 }
 check "installer: the program's files in the chosen folder" installed
 check "installer: a Start menu shortcut named $name" shortcut
 check "installer: registered for uninstalling as $name" registered
+check "uninstall entry: the program's icon, version $version, publisher and size" entry_details
+check "uninstaller: the program's icon" has_our_icon "$unix_dir/uninstall.exe"
 wine "$unix_dir/uninstall.exe" /S "_?=$install_dir" </dev/null >/dev/null 2>&1
 wineserver -w
 removed() { [ ! -e "$unix_dir/install_apks.exe" ] && [ ! -e "$unix_dir/lib" ] && ! shortcut; }
