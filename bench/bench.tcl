@@ -16,15 +16,10 @@ set env(PATH) $bench_bin:$system_path
 set scratch [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] apk-bench-[pid]]
 file mkdir $scratch $out_dir
 
-proc note {text} {puts stderr "# $text"}
+# wait_until: conditions here are timed, so they are polled every millisecond
+source [file join $here .. tests tools shared.tcl]
 
-proc wait_until {condition {seconds 60} {step 1}} {
-  set deadline [expr {[clock milliseconds] + $seconds * 1000}]
-  while {![uplevel #0 [list expr $condition]]} {
-    if {[clock milliseconds] > $deadline} {error "timed out waiting for $condition"}
-    after $step
-  }
-}
+proc note {text} {puts stderr "# $text"}
 
 proc rss_kib {pid} {
   set f [open /proc/$pid/status]
@@ -56,8 +51,8 @@ set app_name install_apks
 proc start_app {} {
   stop_app
   set ::app_pid [exec $::app_binary >/dev/null 2>@stderr &]
-  wait_until {$::app_name in [winfo interps]} 30
-  wait_until {[send $::app_name {winfo viewable .}]} 30
+  wait_until {$::app_name in [winfo interps]} 30 "" 1
+  wait_until {[send $::app_name {winfo viewable .}]} 30 "" 1
   # Timing helpers inside the program: a trace on the log widget's command
   # sees each insert as it happens, with no timer waking the UI thread.
   send $::app_name {
@@ -83,7 +78,7 @@ proc start_app {} {
 proc stop_app {} {
   if {$::app_pid eq ""} return
   catch {send -async $::app_name {destroy .}}
-  catch {wait_until {![file exists /proc/$::app_pid] || [zombie $::app_pid]} 10}
+  catch {wait_until {![file exists /proc/$::app_pid] || [zombie $::app_pid]} 10 "" 1}
   catch {exec kill -9 $::app_pid}
   set ::app_pid {}
 }
@@ -96,12 +91,12 @@ proc zombie {pid} {
 # matches `pattern` goes into the log, as seen inside the program.
 proc timed_drop {data {pattern *安装完成*}} {
   send $::app_name [list ::bench::drop $data $pattern]
-  wait_until {[send $::app_name {info exists ::bench::done}]} 600 20
+  wait_until {[send $::app_name {info exists ::bench::done}]} 600 "" 20
   send $::app_name {expr {$::bench::done - $::bench::t0}}
 }
 
 proc wait_summary {} {
-  wait_until {[string match *安装完成* [send $::app_name {.frame.output get end-3l end}]]} 600 20
+  wait_until {[string match *安装完成* [send $::app_name {.frame.output get end-3l end}]]} 600 "" 20
 }
 
 proc make_packages {dir n {others 0}} {
@@ -204,7 +199,7 @@ for {set r 0} {$r < 3} {incr r} {
     ::apk::on_drop $::bench::files
     after 5 [list ::bench::tick [expr {[clock microseconds] + 5000}]]
   }
-  wait_until {[send $app_name {info exists ::bench::ticked}]} 600 20
+  wait_until {[send $app_name {info exists ::bench::ticked}]} 600 "" 20
   lappend late {*}[send $app_name {set ::bench::late}]
 }
 set ms {apply {{v} {fmt [expr {$v / 1e3}] 2}}}
@@ -290,16 +285,16 @@ proc startup {name args} {
   set ::probe(name) $name
   set t0 [clock microseconds]
   set ::probe(pid) [exec {*}$args >/dev/null 2>@stderr &]
-  wait_until {$::probe(name) in [winfo interps]} 30
-  wait_until {![catch {send $::probe(name) {winfo viewable .}} v] && $v} 30
+  wait_until {$::probe(name) in [winfo interps]} 30 "" 1
+  wait_until {![catch {send $::probe(name) {winfo viewable .}} v] && $v} 30 "" 1
   set elapsed [expr {[clock microseconds] - $t0}]
   after 1000
   set rss [rss_kib $::probe(pid)]
   catch {send -async $name {destroy .}}
-  catch {wait_until {![file exists /proc/$::probe(pid)] || [zombie $::probe(pid)]} 10}
+  catch {wait_until {![file exists /proc/$::probe(pid)] || [zombie $::probe(pid)]} 10 "" 1}
   catch {exec kill -9 $::probe(pid)}
   # let the X server drop the name before the next start
-  wait_until {$::probe(name) ni [winfo interps]} 10
+  wait_until {$::probe(name) ni [winfo interps]} 10 "" 1
   list $elapsed $rss
 }
 set python {}

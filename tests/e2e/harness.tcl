@@ -28,19 +28,6 @@ namespace eval harness {
 }
 configure {*}$::argv
 
-# Polls `condition` (an expression, evaluated at global level) until it holds;
-# fails the test after `seconds`.
-proc wait_until {condition {seconds 30} {what ""}} {
-  set deadline [expr {[clock milliseconds] + $seconds * 1000}]
-  while {![uplevel #0 [list expr $condition]]} {
-    if {[clock milliseconds] > $deadline} {
-      error "timed out waiting for [expr {$what ne "" ? $what : $condition}]"
-    }
-    after 25
-    update
-  }
-}
-
 proc alive {pid} {
   expr {$pid ne "" && ![catch {exec kill -0 $pid}] && ![zombie $pid]}
 }
@@ -121,11 +108,6 @@ proc fresh_dir {name} {
   return $dir
 }
 
-proc summary {successes failures} {return "\n安装完成。成功：$successes，失败：$failures\n"}
-proc start {n path} {return "$n. 正在安装：$path...\n"}
-proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
-proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
-proc ignored {path} {return "忽略非APK文件：$path\n"}
 
 # "" when `got` is `expected`; otherwise the first line where they part, so
 # that a failure of a long log says what it expected and what it got.

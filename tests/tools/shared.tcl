@@ -1,6 +1,28 @@
-# What the Linux and the Windows end-to-end harnesses share: a real drag with
-# the pointer, writing fixture files, reading what the fake adb recorded, and
+# What the Linux and the Windows end-to-end harnesses and the benchmarks
+# share: waiting for a condition, the log's lines, a real drag with the
+# pointer, writing fixture files, reading what the fake adb recorded, and
 # the icons a window shows.
+
+# Polls `condition` (an expression, evaluated at global level) every `step`
+# milliseconds, handling events in between, until it holds; an error that
+# names `what` after `seconds`.
+proc wait_until {condition {seconds 30} {what ""} {step 25}} {
+  set deadline [expr {[clock milliseconds] + $seconds * 1000}]
+  while {![uplevel #0 [list expr $condition]]} {
+    if {[clock milliseconds] > $deadline} {
+      error "timed out waiting for [expr {$what ne "" ? $what : $condition}]"
+    }
+    after $step
+    update
+  }
+}
+
+# The lines of a batch's log, as the program writes them.
+proc start {n path} {return "$n. 正在安装：$path...\n"}
+proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
+proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
+proc ignored {path} {return "忽略非APK文件：$path\n"}
+proc summary {successes failures} {return "\n安装完成。成功：$successes，失败：$failures\n"}
 
 namespace eval drag {
   variable source_script [file join [file dirname [file normalize [info script]]] drag_source.tcl]
@@ -22,12 +44,7 @@ proc drag::drop_files {paths tx ty arrived {seconds 30}} {
         mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
         mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 \
         mousemove $tx $ty sleep 0.2 mouseup 1
-    set deadline [expr {[clock milliseconds] + $seconds * 1000}]
-    while {![uplevel #0 [list expr $arrived]]} {
-      if {[clock milliseconds] > $deadline} {error "timed out waiting for the drop to arrive"}
-      after 25
-      update
-    }
+    wait_until $arrived $seconds "the drop to arrive"
   } finally {
     catch {exec kill [pid $source]}
     catch {close $source}
