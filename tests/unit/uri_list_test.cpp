@@ -8,6 +8,24 @@ namespace {
 
 using Items = std::vector<std::string>;
 
+TEST(PercentDecode, BytesThenUtf8) {
+  struct Case {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {"file:///tmp/%E4%B8%AD%E6%96%87%20x.apk", "file:///tmp/中文 x.apk"},
+      {"%F0%9F%98%80", "😀"},
+      {"%e4%b8%ad", "中"},
+      {"100%", "100%"},
+      {"%4", "%4"},
+      {"%zz%41", "%zzA"},
+      {"%2541", "%41"},
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::percent_decode(c.in), c.out) << c.in;
+}
+
 TEST(UriList, WhatFileManagersSend) {
   struct Case {
     const char* source;
