@@ -6,13 +6,7 @@
 #   deb_test.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR   (ends "N passed, N failed")
 set -uo pipefail
 source=$1 build=$2 scratch=$3
-passed=0 failed=0
-check() {  # check NAME COMMAND...: the command's output is shown when it fails
-  local what=$1 output
-  shift
-  if output=$("$@" 2>&1); then passed=$((passed + 1)); echo "ok   $what"
-  else failed=$((failed + 1)); echo "FAIL $what"; [ -z "$output" ] || printf '%s\n' "$output"; fi
-}
+source "$(dirname "$0")/../tools/checks.sh"
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -83,5 +77,4 @@ metainfo_content() {
 }
 check "AppStream: Chinese name and summary, a screenshot, the release, the menu entry" metainfo_content
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

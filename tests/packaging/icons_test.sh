@@ -4,13 +4,7 @@
 #   icons_test.sh SOURCE_DIR   (ends "N passed, N failed")
 set -uo pipefail
 icons=$1/packaging/icons
-passed=0 failed=0
-check() {  # check NAME COMMAND...: the command's output is shown when it fails
-  local what=$1 output
-  shift
-  if output=$("$@" 2>&1); then passed=$((passed + 1)); echo "ok   $what"
-  else failed=$((failed + 1)); echo "FAIL $what"; [ -z "$output" ] || printf '%s\n' "$output"; fi
-}
+source "$(dirname "$0")/../tools/checks.sh"
 sizes="16 24 32 48 64 128 256"
 
 made_from_this_drawing() { (cd "$icons" && sha256sum -c install_apks.svg.sha256); }
@@ -36,5 +30,4 @@ ico_sizes() {
 }
 check "the .ico holds every size, with alpha" ico_sizes
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

@@ -8,13 +8,7 @@
 set -uo pipefail
 dist=$1 stage=$2
 name=砚舟apk批量安装器
-passed=0 failed=0
-check() {  # check NAME COMMAND...: the command's output is shown when it fails
-  local what=$1 output
-  shift
-  if output=$("$@" 2>&1); then passed=$((passed + 1)); echo "ok   $what"
-  else failed=$((failed + 1)); echo "FAIL $what"; [ -z "$output" ] || printf '%s\n' "$output"; fi
-}
+source "$(dirname "$0")/../tools/checks.sh"
 
 zip_file=$(ls "$dist"/*.zip)
 setup=$(ls "$dist"/*.exe)
@@ -130,5 +124,4 @@ wine "$unix_dir/uninstall.exe" /S "_?=$install_dir" </dev/null >/dev/null 2>&1
 wineserver -w
 removed() { [ ! -e "$unix_dir/install_apks.exe" ] && [ ! -e "$unix_dir/lib" ] && ! shortcut; }
 check "uninstaller: files and shortcut removed" removed
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done
