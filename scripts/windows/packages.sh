@@ -14,6 +14,8 @@ packages=(
   nsis
   # the tests: wine on a virtual display, a drag source and a CJK font
   wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei
+  # reading a log larger than Tk takes from the clipboard at once
+  xclip
 )
 
 missing=()

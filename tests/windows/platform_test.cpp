@@ -57,8 +57,13 @@ std::string show(const std::wstring& wide) {
 }
 std::string show(const std::vector<std::string>& list) {
   std::string out = "{";
-  for (const std::string& item : list) out += "[" + show(item) + "]";
-  return out + "}";
+  for (const std::string& item : list) {
+    out += '[';
+    out += show(item);
+    out += ']';
+  }
+  out += '}';
+  return out;
 }
 
 void test_wtf8() {
