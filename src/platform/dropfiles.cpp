@@ -1,6 +1,7 @@
 #include "platform/dropfiles.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 
 #include "platform/win32.h"

@@ -292,6 +292,9 @@ check "About window: its link hands the home page to the desktop's browser" {
   read_file $::env(FAKE_BROWSER_LOG)
 } "https://yanzhou.example/\n" ;# winebrowser hands the address on in its canonical form
 
+# A fresh start: the About window, still open, covers the main window's middle.
+start_app $bin
+
 check "a drag allowing move only is refused; link or copy is taken, copy first" {
   set results {}
   foreach effects {move link copy+move copy+move+link} {
@@ -315,9 +318,12 @@ check "a dropped name with an unpaired surrogate gets a line; the batch goes on"
   set lone [win_bytes $dir]\\a\xED\xA0\x80b.apk
   set report [windows_drag copy [list $lone [win_bytes $after]]]
   set log [wait_log *安装完成*]
-  list [dict get $report effect] [string match "忽略非APK文件：*b.apk\n[ok 1 [win $after]][summary 1 0]" $log] \
+  set first [string range $log 0 [string first \n $log]]
+  puts "     (its line: [string trimright $first])"
+  list [dict get $report effect] [string match "忽略非APK文件：*b.apk\n" $first] \
+      [expr {[string range $log [string length $first] end] eq "[ok 1 [win $after]][summary 1 0]"}] \
       [adb_calls] [expr {[main_window] ne ""}]
-} [list 1 1 [list [list install [win [file join $scratch surrogate "之后 after.apk"]]]] 1]
+} [list 1 1 1 [list [list install [win [file join $scratch surrogate "之后 after.apk"]]]] 1]
 
 check "a path of 300 characters and more, dropped and inside a dropped folder" {
   set deep [deep_folder [file join $scratch long] 300]
