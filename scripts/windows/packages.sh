@@ -15,6 +15,8 @@ packages=(
   # the tests: wine on a virtual display, a drag source and a CJK font; the
   # resources read back from the executables
   wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils
+  # reading a log larger than Tk takes from the clipboard at once
+  xclip
 )
 
 missing=()

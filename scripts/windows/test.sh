@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds the Windows program (build.sh) and tests it under wine on a virtual
-# display: the command runner's own tests, the real program from the portable
-# folder, then the zip and the installer. Ends with "N passed, N failed";
-# non-zero on any failure.
+# display: the command runner's and the platform layer's own tests, the real
+# program from the portable folder, then the zip and the installer. Ends with
+# "N passed, N failed"; non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -80,6 +80,12 @@ echo "=== runner (wine)"
 cp "$build/stage/$name"/*.dll "$tests/"
 wine "$tests/runner_test.exe" "$(winepath -w "$tests/fake_adb.exe")" >"$work/runner.out" 2>&1 </dev/null
 tally "$work/runner.out" $?
+
+echo "=== platform layer (wine)"
+mkdir -p "$work/platform-scratch"
+wine "$tests/platform_test.exe" "$(winepath -w "$work/platform-scratch")" >"$work/platform.out" 2>&1 </dev/null
+tally "$work/platform.out" $?
+rm -rf "$work/platform-scratch"
 
 echo "=== program (wine)"
 wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/runner_test.exe" \

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/drop_target.h"
+#include "platform/dropfiles.h"
 #include "platform/win32.h"
 #include "tcl/interp.h"
 
 #include <ole2.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -35,20 +35,34 @@ class StorageMedium {
   STGMEDIUM medium_{};
 };
 
+// Keeps a global memory block locked while it is read.
+class LockedMemory {
+ public:
+  explicit LockedMemory(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {}
+  LockedMemory(const LockedMemory&) = delete;
+  LockedMemory& operator=(const LockedMemory&) = delete;
+  ~LockedMemory() {
+    if (data_) GlobalUnlock(memory_);
+  }
+  const void* data() const { return data_; }
+  std::size_t size() const { return data_ ? GlobalSize(memory_) : 0; }
+
+ private:
+  HGLOBAL memory_;
+  void* data_;
+};
+
+// The list is read in one pass over the block: DragQueryFileW starts at the
+// list's head for every name it is asked for, which for thousands of files
+// keeps the source (Explorer) and this window waiting for seconds.
 std::vector<std::string> dropped_paths(IDataObject* data) {
   FORMATETC format = file_list_format();
   StorageMedium medium;
-  if (FAILED(data->GetData(&format, medium.get()))) return {};
-  auto drop = static_cast<HDROP>(medium.get()->hGlobal);
-  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  std::vector<std::string> paths;
-  for (UINT i = 0; i < count; ++i) {
-    UINT length = DragQueryFileW(drop, i, nullptr, 0);
-    std::wstring path(length, L'\0');
-    DragQueryFileW(drop, i, path.data(), length + 1);
-    paths.push_back(win32::to_utf8(path));
-  }
-  return paths;
+  if (FAILED(data->GetData(&format, medium.get())) || medium.get()->tymed != TYMED_HGLOBAL)
+    return {};
+  LockedMemory list(medium.get()->hGlobal);
+  if (!list.data()) return {};
+  return win32::dropped_file_paths(list.data(), list.size(), win32::system_ansi_code_page());
 }
 
 class DropTarget final : public IDropTarget {
@@ -72,14 +86,16 @@ class DropTarget final : public IDropTarget {
     return left;
   }
 
+  // `effect` comes in as the effects the source allows and goes back as the
+  // one this target would take.
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
     FORMATETC format = file_list_format();
     accepts_ = data->QueryGetData(&format) == S_OK;
-    *effect = current_effect();
+    *effect = current_effect(*effect);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect = current_effect();
+    *effect = current_effect(*effect);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DragLeave() override {
@@ -88,7 +104,9 @@ class DropTarget final : public IDropTarget {
   }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
     accepts_ = false;
-    std::vector<std::string> paths = dropped_paths(data);
+    DWORD chosen = win32::drop_effect(*effect);
+    std::vector<std::string> paths;
+    if (chosen != DROPEFFECT_NONE) paths = dropped_paths(data);
     if (paths.empty()) {
       *effect = DROPEFFECT_NONE;
       return S_OK;
@@ -100,13 +118,15 @@ class DropTarget final : public IDropTarget {
       // Reported the way Tk reports a failed event binding.
       Tcl_BackgroundException(interp_.get(), TCL_ERROR);
     }
-    *effect = DROPEFFECT_COPY;
+    *effect = chosen;
     return S_OK;
   }
 
  private:
   ~DropTarget() = default;
-  DWORD current_effect() const { return accepts_ ? DROPEFFECT_COPY : DROPEFFECT_NONE; }
+  DWORD current_effect(DWORD allowed) const {
+    return accepts_ ? win32::drop_effect(allowed) : DROPEFFECT_NONE;
+  }
 
   std::atomic<ULONG> references_{1};
   tcl::Interp& interp_;

@@ -1,3 +1,4 @@
+// The file system on POSIX systems; Windows has filesystem-win32.cpp.
 #include <filesystem>
 #include <system_error>
 
@@ -18,13 +19,8 @@ std::string to_utf8(const fs::path& path) {
   return std::string(s.begin(), s.end());
 }
 
-#ifdef _WIN32
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-constexpr char separator = '\\';
-#else
 bool is_separator(char c) { return c == '/'; }
 constexpr char separator = '/';
-#endif
 
 }  // namespace
 

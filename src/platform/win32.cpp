@@ -1,6 +1,7 @@
 #include "platform/win32.h"
 
 #include <array>
+#include <algorithm>
 #include <memory>
 
 namespace platform::win32 {
@@ -13,22 +14,125 @@ struct LocalFreer {
 
 }  // namespace
 
+namespace {
+
+bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
 std::wstring to_wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int size = static_cast<int>(utf8.size());
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  std::wstring wide;
+  wide.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      wide.push_back(static_cast<wchar_t>(lead));
+      ++i;
+      continue;
+    }
+    // The length of the sequence and the range its second byte must lie in.
+    // Unlike UTF-8, 0xED may be followed by 0xA0-0xBF: a surrogate's encoding.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t taken = 1;
+    for (; length != 0 && taken < length && i + taken < utf8.size(); ++taken) {
+      unsigned char next = byte(i + taken);
+      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
+      value = (value << 6) | (next & 0x3F);
+    }
+    if (length == 0 || taken < length) {
+      // One U+FFFD for the longest start of a sequence that went wrong.
+      wide.push_back(0xFFFD);
+      i += taken;
+      continue;
+    }
+    if (value >= 0x10000) {
+      value -= 0x10000;
+      wide.push_back(static_cast<wchar_t>(0xD800 + (value >> 10)));
+      wide.push_back(static_cast<wchar_t>(0xDC00 + (value & 0x3FF)));
+    } else {
+      wide.push_back(static_cast<wchar_t>(value));
+    }
+    i += length;
+  }
   return wide;
 }
 
 std::string to_utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = static_cast<int>(wide.size());
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  std::string utf8;
+  utf8.reserve(wide.size() * 3);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (is_high_surrogate(wide[i]) && i + 1 < wide.size() && is_low_surrogate(wide[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      utf8.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {  // an unpaired surrogate too
+      utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
   return utf8;
+}
+
+std::wstring extended_length_path(std::wstring_view path) {
+  std::wstring p(path);
+  std::replace(p.begin(), p.end(), L'/', L'\\');
+  // Device paths, prefixed already or not, are left to the system.
+  if (p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\")) return std::wstring(path);
+  bool drive = p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) &&
+               p[1] == L':' && p[2] == L'\\';
+  bool share = p.size() > 2 && p.starts_with(L"\\\\") && p[2] != L'\\';
+  if (!drive && !share) return std::wstring(path);
+  // The prefix turns off the system's own clean-up of the path: "." and ".."
+  // and doubled separators after the root would reach the file system as
+  // they are. Such paths get that clean-up first, from GetFullPathNameW.
+  std::size_t root = drive ? 3 : 2;
+  bool plain = true;
+  for (std::size_t start = root; start <= p.size() && plain;) {
+    std::size_t end = p.find(L'\\', start);
+    if (end == p.npos) end = p.size();
+    std::wstring_view part(p.data() + start, end - start);
+    if (part == L"." || part == L".." || (part.empty() && end != p.size())) plain = false;
+    start = end + 1;
+  }
+  if (!plain) {
+    DWORD length = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    length = GetFullPathNameW(p.c_str(), length, full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return std::wstring(path);
+    full.resize(length);
+    p = std::move(full);
+  }
+  return share ? L"\\\\?\\UNC\\" + p.substr(2) : L"\\\\?\\" + p;
 }
 
 std::string error_message(DWORD error, const std::wstring& insert) {

@@ -63,9 +63,21 @@ class ComPtr {
   T* object_ = nullptr;
 };
 
-// Standard UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
+// Windows names are UTF-16 that need not be valid: NTFS takes any sequence
+// of 16-bit units, unpaired surrogates included. Inside the program they are
+// WTF-8, UTF-8 that also encodes an unpaired surrogate (as the three bytes
+// its code point would take), so that every name survives the round trip.
+// to_utf8 is exact; to_wide is its exact inverse and turns bytes that are
+// neither UTF-8 nor a surrogate's encoding into U+FFFD.
 std::wstring to_wide(std::string_view utf8);
 std::string to_utf8(std::wstring_view wide);
+
+// `path` in the form the file-system calls take beyond MAX_PATH characters:
+// an absolute path gets the \\?\ prefix (\\?\UNC\ for a share), with its
+// forward slashes turned into backslashes and, where it has any, its "." and
+// ".." parts resolved, which the prefix would otherwise pass on as names.
+// Other paths are returned as they are.
+std::wstring extended_length_path(std::wstring_view path);
 
 // The system's message for an error code, in UTF-8, without its line end.
 // `insert` fills the message's %1 (in most the file it is about); other

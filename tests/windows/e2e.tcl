@@ -7,6 +7,7 @@
 # its arguments to $FAKE_BROWSER_LOG. Ends with "N passed, N failed".
 wm withdraw .
 lassign [lmap arg $argv {file normalize $arg}] program_dir fake_adb runner_test scratch
+set drag_source [file join [file dirname $runner_test] drag_source.exe]
 set here [file dirname [file normalize [info script]]]
 source [file join $here .. tools shared.tcl]
 set title 砚舟apk批量安装器
@@ -97,7 +98,14 @@ proc log_text {} {
     for {set i 0} {$i < 10 && $::copied eq ""} {incr i} {
       after 100
       update
-      if {[catch {clipboard get -type UTF8_STRING} ::copied]} {set ::copied ""}
+      if {[catch {clipboard get -type UTF8_STRING} ::copied]} {
+        # Tk takes at most 400,000 bytes in one piece, which wine sends unsplit
+        if {[string match "*too large*" $::copied]} {
+          set ::copied [exec -keepnewline xclip -o -selection clipboard -t UTF8_STRING]
+        } else {
+          set ::copied ""
+        }
+      }
     }
   }
   # the text widget's own final newline comes along
@@ -110,11 +118,47 @@ proc wait_log {pattern {seconds 60}} {
 }
 
 # Drags `paths` from another program onto the middle of the main window.
-proc drop {paths} {
+# Returns once the log shows `arrived` (by default any start or summary line).
+proc drop {paths {arrived {}} {seconds 30}} {
   file delete $::adb_log
   lassign [window_geometry] x y w h
-  drag::drop_files $paths [expr {$x + $w / 2}] [expr {$y + $h / 2}] \
-      {[string match *正在安装* [log_text]] || [string match *安装完成* [log_text]]}
+  set ::arrived $arrived
+  drag::drop_files $paths [expr {$x + $w / 2}] [expr {$y + $h / 2}] {$::arrived eq ""
+      ? [string match *正在安装* [log_text]] || [string match *安装完成* [log_text]]
+      : [string first $::arrived [log_text]] >= 0} $seconds
+}
+
+# A drop of many files from an X drag source: the button is released only
+# once wine, having read all the data, has said it takes the drop.
+proc drop_when_accepted {paths arrived seconds} {
+  file delete $::adb_log
+  lassign [window_geometry] x y w h
+  set tx [expr {$x + $w / 2}]
+  set ty [expr {$y + $h / 2}]
+  set source [open |[list wish [file join $::here x_drag_source.tcl] {*}$paths] r]
+  try {
+    gets $source line
+    lassign $line ready sx sy
+    if {$ready ne "ready"} {error "drag source did not start: $line"}
+    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
+        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
+        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
+        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 mousemove $tx $ty
+    fconfigure $source -blocking 0
+    set deadline [expr {[clock seconds] + $seconds}]
+    while {[gets $source line] < 0 || $line ne "accepted"} {
+      if {[eof $source] || [clock seconds] > $deadline} {
+        exec xdotool mouseup 1
+        error "the target never took the drag"
+      }
+      after 100
+    }
+    exec xdotool mouseup 1
+    wait_until {[string first $::arrived [log_text]] >= 0} $seconds "the drop to arrive"
+  } finally {
+    catch {exec kill [pid $source]}
+    catch {close $source}
+  }
 }
 
 # The calls the fake adb received: a list of argument lists.
@@ -129,6 +173,55 @@ proc visible_windows {} {
     if {[string match {*Map State: IsViewable*} $info]} {incr count}
   }
   return $count
+}
+
+# Drags from a Windows program (drag_source.exe) onto the middle of the main
+# window: the OLE drag that Explorer makes, with the effects `effects` allows
+# (copy, move, link joined by "+"). `names` are byte strings in WTF-8, so that
+# a name may hold what no X file name can. Returns the source's report: a dict
+# with the effect the target answered and the milliseconds its Drop took.
+proc windows_drag {effects names} {
+  file delete $::adb_log
+  set list [write_file [file join $::scratch drag-list.txt] [join $names \n]]
+  lassign [window_geometry] x y w h
+  set tx [expr {$x + $w / 2}]
+  set ty [expr {$y + $h / 2}]
+  set source [open |[list wine $::drag_source $effects [win $list] 2>@stderr] r]
+  try {
+    gets $source line
+    lassign $line ready sx sy
+    if {$ready ne "ready"} {error "drag source did not start: $line"}
+    # wine shows the window on the X display a little later
+    wait_until {![catch {exec xdotool search --onlyvisible --name "^windows drag source\$"}]} 30 \
+        "the drag source's window"
+    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.2 \
+        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.2 \
+        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.2 \
+        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.2 \
+        mousemove $tx $ty sleep 0.3 mouseup 1
+    set report [dict create]
+    while {[gets $source line] >= 0} {
+      lassign $line key value
+      dict set report $key $value
+    }
+  } finally {
+    catch {close $source}
+  }
+  return $report
+}
+
+# A path as the Windows program sees it, in WTF-8.
+proc win_bytes {path} {encoding convertto utf-8 [win $path]}
+
+# Folders nested until the path is at least `length` characters long in its
+# Windows form; returns the deepest.
+proc deep_folder {base length} {
+  set dir $base
+  for {set i 0} {[string length [win $dir]] < $length} {incr i} {
+    set dir [file join $dir "深层 folder $i [string repeat 长 40]"]
+  }
+  file mkdir $dir
+  return $dir
 }
 
 proc start {n path} {return "$n. 正在安装：$path...\n"}
@@ -208,6 +301,91 @@ check "About window: the program's icon; the main window keeps Tk's own" {
       [lmap size [lsort -integer [dict keys $icons]] {icons::differences $size [dict get $icons $size]}] \
       [expr {$main ne {} && $main ne $icons}]
 } {{16 32} {0 0} 1}
+
+# A fresh start: the About window, still open, covers the main window's middle.
+start_app $bin
+
+check "a drag allowing move only is refused; link or copy is taken, copy first" {
+  set results {}
+  foreach effects {move link copy+move copy+move+link} {
+    set package [write_file [file join $scratch effects "效果 $effects.apk"] ok]
+    set before [log_text]
+    set report [windows_drag $effects [list [win_bytes $package]]]
+    # A drop empties the log before the drag source hears back, and each
+    # drag's package has a name of its own.
+    set dropped [expr {[log_text] ne $before}]
+    if {$dropped} {wait_log *安装完成*}
+    lappend results $effects [dict get $report effect] $dropped [llength [adb_calls]]
+  }
+  set results
+} {move 0 0 0 link 4 1 1 copy+move 1 1 1 copy+move+link 1 1 1}
+
+check "a dropped name with an unpaired surrogate gets a line; the batch goes on" {
+  # wine keeps names as UTF-8 on the disk and cannot store one, so it is
+  # dropped from a Windows drag source, where names are UTF-16 as on NTFS
+  set dir [file join $scratch surrogate]
+  set after [write_file [file join $dir "之后 after.apk"] ok]
+  set lone [win_bytes $dir]\\a\xED\xA0\x80b.apk
+  set report [windows_drag copy [list $lone [win_bytes $after]]]
+  set log [wait_log *安装完成*]
+  set first [string range $log 0 [string first \n $log]]
+  puts "     (its line: [string trimright $first])"
+  list [dict get $report effect] [string match "忽略非APK文件：*b.apk\n" $first] \
+      [expr {[string range $log [string length $first] end] eq "[ok 1 [win $after]][summary 1 0]"}] \
+      [adb_calls] [expr {[main_window] ne ""}]
+} [list 1 1 1 [list [list install [win [file join $scratch surrogate "之后 after.apk"]]]] 1]
+
+check "a path of 300 characters and more, dropped and inside a dropped folder" {
+  set deep [deep_folder [file join $scratch long] 300]
+  set a [write_file [file join $deep "深 a.apk"] ok]
+  set b [write_file [file join $deep "sub" "深 b.apk"] fail]
+  drop [list $a [file dirname $b]] [start 1 [win $a]]
+  set log [wait_log *安装完成*]
+  set expected "[ok 1 [win $a]][failed 2 [win $b]][summary 1 1]"
+  list [expr {[string length [win $b]] >= 300}] [expr {$log eq $expected ? "log ok" : $log}] \
+      [expr {[adb_calls] eq [list [list install [win $a]] [list install [win $b]]]}]
+} {1 {log ok} 1}
+
+# Ten thousand files: the first, the middle and the last are packages, the
+# others are ignored, so the log shows every path the drop carried.
+set many_dir [file join $scratch "many 大量"]
+file mkdir $many_dir
+set many {}
+set many_expected ""
+set many_packages {}
+for {set i 0} {$i < 10000} {incr i} {
+  set ext [expr {$i in {0 5000 9999} ? "apk" : "txt"}]
+  set path [file join $many_dir [format "文件 %05d.%s" $i $ext]]
+  lappend many $path
+  if {$ext eq "apk"} {
+    lappend many_packages $path
+    append many_expected [ok [llength $many_packages] [win $path]]
+  } else {
+    append many_expected [ignored [win $path]]
+  }
+}
+foreach path $many {
+  set f [open $path w]
+  close $f
+}
+foreach path $many_packages {write_file $path ok}
+append many_expected [summary 3 0]
+
+check "a drop of 10000 files from a Windows drag source: every path, in order" {
+  set report [windows_drag copy [lmap path $many {win_bytes $path}]]
+  set log [wait_log *安装完成* 600]
+  puts "     (the program's Drop took [dict get $report drop_ms] ms)"
+  list [dict get $report effect] [expr {$log eq $many_expected}] [llength [adb_calls]]
+} {1 1 3}
+
+check "a drop of 10000 files from an X drag source: every path, in order" {
+  set started [clock milliseconds]
+  set ::arrived [start 1 [win [lindex $many 0]]]
+  drop_when_accepted $many $::arrived 600
+  puts "     (from the drag to the first line: [expr {[clock milliseconds] - $started}] ms)"
+  set log [wait_log *安装完成* 600]
+  list [expr {$log eq $many_expected}] [llength [adb_calls]]
+} {1 3}
 
 check "adb missing from PATH, an adb.exe in the current folder: the system's message, nothing run" {
   # a dropped folder may hold an adb.exe; the current folder is never searched

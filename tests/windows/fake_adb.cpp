@@ -1,6 +1,6 @@
 // Stands in for adb.exe in the Windows tests: a console program, as adb is,
 // that receives its arguments the way the C runtime splits them. Records them
-// as UTF-8 (each ended by a NUL, an empty one ends the call) in the file
+// as WTF-8 (each ended by a NUL, an empty one ends the call) in the file
 // FAKE_ADB_LOG names, and acts on what the package holds:
 //   fail      message on standard error, exit status 1
 //   failure0  "Failure [...]" on standard error, exit status 0
@@ -22,10 +22,32 @@
 
 namespace {
 
+// UTF-8, with an unpaired surrogate written as the three bytes its code
+// point would take (WTF-8), so that every name is recorded exactly.
 std::string utf8(const wchar_t* wide) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  std::string text;
+  for (; *wide; ++wide) {
+    char32_t c = *wide;
+    if (c >= 0xD800 && c <= 0xDBFF && wide[1] >= 0xDC00 && wide[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[1] - 0xDC00);
+      ++wide;
+    }
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (c >> 18));
+      text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return text;
 }
 

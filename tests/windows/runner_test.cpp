@@ -101,6 +101,9 @@ int wmain(int argc, wchar_t** argv) {
       {"C:\\path\\no spaces\\file.apk", "\\\\server\\share\\x.apk"},
       {"中文 名字.apk", "emoji 😀", "日本語\\", "\"引号\""},
       {"-leading-dash", "%PATH%", "^caret&amp|pipe<>", "'single'"},
+      // unpaired surrogates (legal in NTFS names) and a path past MAX_PATH
+      {"C:\\dir\\a\xED\xA0\x80" "b.apk", "\xED\xB0\x80 x\\", "x\xED\xAF\xBF"},
+      {"C:\\" + std::string(300, 'd') + "\\x y.apk"},
   };
   // Through CommandLineToArgvW, the shell's splitter.
   for (const auto& row : table) {
