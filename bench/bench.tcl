@@ -16,8 +16,9 @@ set env(PATH) $bench_bin:$system_path
 set scratch [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] apk-bench-[pid]]
 file mkdir $scratch $out_dir
 
-# wait_until: conditions here are timed, so they are polled every millisecond
 source [file join $here .. tests tools shared.tcl]
+# what is waited for here is timed: polled every millisecond
+set wait_step 1
 
 proc note {text} {puts stderr "# $text"}
 
@@ -51,8 +52,8 @@ set app_name install_apks
 proc start_app {} {
   stop_app
   set ::app_pid [exec $::app_binary >/dev/null 2>@stderr &]
-  wait_until {$::app_name in [winfo interps]} 30 "" 1
-  wait_until {[send $::app_name {winfo viewable .}]} 30 "" 1
+  wait_until {$::app_name in [winfo interps]} 30
+  wait_until {[send $::app_name {winfo viewable .}]} 30
   # Timing helpers inside the program: a trace on the log widget's command
   # sees each insert as it happens, with no timer waking the UI thread.
   send $::app_name {
@@ -78,7 +79,7 @@ proc start_app {} {
 proc stop_app {} {
   if {$::app_pid eq ""} return
   catch {send -async $::app_name {destroy .}}
-  catch {wait_until {![file exists /proc/$::app_pid] || [zombie $::app_pid]} 10 "" 1}
+  catch {wait_until {![file exists /proc/$::app_pid] || [zombie $::app_pid]} 10}
   catch {exec kill -9 $::app_pid}
   set ::app_pid {}
 }
@@ -285,16 +286,16 @@ proc startup {name args} {
   set ::probe(name) $name
   set t0 [clock microseconds]
   set ::probe(pid) [exec {*}$args >/dev/null 2>@stderr &]
-  wait_until {$::probe(name) in [winfo interps]} 30 "" 1
-  wait_until {![catch {send $::probe(name) {winfo viewable .}} v] && $v} 30 "" 1
+  wait_until {$::probe(name) in [winfo interps]} 30
+  wait_until {![catch {send $::probe(name) {winfo viewable .}} v] && $v} 30
   set elapsed [expr {[clock microseconds] - $t0}]
   after 1000
   set rss [rss_kib $::probe(pid)]
   catch {send -async $name {destroy .}}
-  catch {wait_until {![file exists /proc/$::probe(pid)] || [zombie $::probe(pid)]} 10 "" 1}
+  catch {wait_until {![file exists /proc/$::probe(pid)] || [zombie $::probe(pid)]} 10}
   catch {exec kill -9 $::probe(pid)}
   # let the X server drop the name before the next start
-  wait_until {$::probe(name) ni [winfo interps]} 10 "" 1
+  wait_until {$::probe(name) ni [winfo interps]} 10
   list $elapsed $rss
 }
 set python {}

@@ -22,11 +22,7 @@ export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset WINEPATH TCL_LIBRARY TK_LIBRARY
 # winebrowser hands addresses to the desktop's xdg-open: this one records them.
 export FAKE_BROWSER_LOG=$work/browser.log
-cat >"$work/bin/xdg-open" <<'SH'
-#!/bin/sh
-printf '%s\n' "$*" >> "$FAKE_BROWSER_LOG"
-SH
-chmod +x "$work/bin/xdg-open"
+cp tests/e2e/fake-bin/xdg-open "$work/bin/xdg-open"
 export PATH=$work/bin:$PATH
 
 # A display of our own.

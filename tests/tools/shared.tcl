@@ -4,9 +4,10 @@
 # the icons a window shows.
 
 # Polls `condition` (an expression, evaluated at global level) every `step`
-# milliseconds, handling events in between, until it holds; an error that
-# names `what` after `seconds`.
-proc wait_until {condition {seconds 30} {what ""} {step 25}} {
+# milliseconds (by default ::wait_step, or 25), handling events in between,
+# until it holds; an error that names `what` after `seconds`.
+proc wait_until {condition {seconds 30} {what ""} {step ""}} {
+  if {$step eq ""} {set step [expr {[info exists ::wait_step] ? $::wait_step : 25}]}
   set deadline [expr {[clock milliseconds] + $seconds * 1000}]
   while {![uplevel #0 [list expr $condition]]} {
     if {[clock milliseconds] > $deadline} {

@@ -28,15 +28,9 @@ proc check {name body expected} {
   }
 }
 
-proc wait_until {condition seconds what} {
-  set deadline [expr {[clock seconds] + $seconds}]
-  while {![uplevel #0 [list expr $condition]]} {
-    if {[clock seconds] > $deadline} {error "timed out waiting for $what"}
-    after 100
-    # Tk learns here that wine has taken the clipboard over
-    update
-  }
-}
+# The log is read through wine's clipboard: not too often. Tk learns of
+# wine's taking the clipboard over in wait_until's `update`.
+set wait_step 100
 
 # Where wine shows a path of this machine.
 proc win {path} {return Z:[string map {/ \\} [file normalize $path]]}
@@ -224,11 +218,6 @@ proc deep_folder {base length} {
   return $dir
 }
 
-proc start {n path} {return "$n. 正在安装：$path...\n"}
-proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
-proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
-proc ignored {path} {return "忽略非APK文件：$path\n"}
-proc summary {s f} {return "\n安装完成。成功：$s，失败：$f\n"}
 
 file delete -force $scratch
 file mkdir $scratch
