@@ -15,17 +15,17 @@ std::string next_window_path(const std::string& parent) {
 
 }  // namespace
 
-AboutInfoWindow::AboutInfoWindow(tcl::Interp& interp, const std::string& parent,
-                                 const std::string& open_home_page)
-    : path_(next_window_path(parent)) {
-  interp.call({"toplevel", path_});
-  interp.call({"wm", "title", path_, "关于"});
-  interp.call({"wm", "geometry", path_, "300x200"});
+void open_about_info_window(tcl::Interp& interp, const std::string& parent,
+                            const std::string& open_home_page) {
+  const std::string path = next_window_path(parent);
+  interp.call({"toplevel", path});
+  interp.call({"wm", "title", path, "关于"});
+  interp.call({"wm", "geometry", path, "300x200"});
   // The program's icon on this window only: the main window has none of its own.
-  std::vector<tcl::Obj> iconphoto{"wm", "iconphoto", path_};
+  std::vector<tcl::Obj> iconphoto{"wm", "iconphoto", path};
   for (tcl::Obj& image : icon_images(interp)) iconphoto.push_back(std::move(image));
   interp.call(iconphoto);
-  std::string name = path_ + ".name", link = path_ + ".link";
+  std::string name = path + ".name", link = path + ".link";
   interp.call({"label", name, "-text", "砚舟apk批量安装器 v" APK_VERSION});
   interp.call({"pack", name, "-side", "top", "-pady", 10});
   interp.call({"label", link, "-text", "砚舟主站：" + host_of(home_page_url), "-fg", "blue",

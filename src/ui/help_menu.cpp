@@ -36,5 +36,5 @@ void ApkInstallerApp::create_menu() {
 }
 
 void ApkInstallerApp::show_about_info() {
-  ui::AboutInfoWindow(interp_, ".", open_home_command);
+  ui::open_about_info_window(interp_, ".", open_home_command);
 }
