@@ -29,22 +29,39 @@ namespace eval drag {
   variable source_script [file join [file dirname [file normalize [info script]]] drag_source.tcl]
 }
 
+# Starts a drag source in another process (a wish script that prints
+# "ready X Y" once it can be dragged from) with `args`; returns its channel
+# and the point to press on.
+proc drag::start_source {script args} {
+  set source [open |[list wish $script {*}$args] r]
+  gets $source line
+  lassign $line ready sx sy
+  if {$ready ne "ready"} {
+    catch {close $source}
+    error "drag source did not start: $line"
+  }
+  return [list $source $sx $sy]
+}
+
+# Presses the button at sx,sy and moves the pointer to tx,ty in steps, the
+# way a user drags; the button stays down.
+proc drag::move {sx sy tx ty} {
+  exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
+      mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
+      mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
+      mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 mousemove $tx $ty
+}
+
 # Drags `paths` from a drag source in another process (offering them as a
 # file manager does) to the screen point tx,ty, and drops them there. Keeps
 # the source running until `arrived` (an expression, at global level) holds,
 # since the target fetches the data from it during the drop.
 proc drag::drop_files {paths tx ty arrived {seconds 30}} {
   variable source_script
-  set source [open |[list wish $source_script {*}$paths] r]
+  lassign [start_source $source_script {*}$paths] source sx sy
   try {
-    gets $source line
-    lassign $line ready sx sy
-    if {$ready ne "ready"} {error "drag source did not start: $line"}
-    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
-        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
-        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
-        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 \
-        mousemove $tx $ty sleep 0.2 mouseup 1
+    move $sx $sy $tx $ty
+    exec xdotool sleep 0.2 mouseup 1
     wait_until $arrived $seconds "the drop to arrive"
   } finally {
     catch {exec kill [pid $source]}

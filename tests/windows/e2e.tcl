@@ -129,15 +129,9 @@ proc drop_when_accepted {paths arrived seconds} {
   lassign [window_geometry] x y w h
   set tx [expr {$x + $w / 2}]
   set ty [expr {$y + $h / 2}]
-  set source [open |[list wish [file join $::here x_drag_source.tcl] {*}$paths] r]
+  lassign [drag::start_source [file join $::here x_drag_source.tcl] {*}$paths] source sx sy
   try {
-    gets $source line
-    lassign $line ready sx sy
-    if {$ready ne "ready"} {error "drag source did not start: $line"}
-    exec xdotool mousemove $sx $sy mousedown 1 sleep 0.1 \
-        mousemove [expr {$sx - 20}] [expr {$sy - 10}] sleep 0.1 \
-        mousemove [expr {($sx + $tx) / 2}] [expr {($sy + $ty) / 2}] sleep 0.1 \
-        mousemove [expr {$tx + 5}] [expr {$ty + 5}] sleep 0.1 mousemove $tx $ty
+    drag::move $sx $sy $tx $ty
     fconfigure $source -blocking 0
     set deadline [expr {[clock seconds] + $seconds}]
     while {[gets $source line] < 0 || $line ne "accepted"} {

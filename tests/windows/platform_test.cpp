@@ -19,6 +19,7 @@
 #include "platform/dropfiles.h"
 #include "platform/filesystem.h"
 #include "platform/subprocess.h"
+#include "checks.h"
 #include "platform/win32.h"
 
 namespace {
@@ -27,13 +28,7 @@ using platform::win32::extended_length_path;
 using platform::win32::to_utf8;
 using platform::win32::to_wide;
 
-int passed = 0, failed = 0;
-
-void check(bool ok, const std::string& name, const std::string& detail = "") {
-  (ok ? passed : failed)++;
-  std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", name.c_str(), detail.empty() ? "" : ": ",
-              detail.c_str());
-}
+using checks::check;
 
 // Bytes outside printable ASCII as \xHH, wide units outside it as \uHHHH.
 std::string show(const std::string& bytes) {
@@ -387,6 +382,5 @@ int wmain(int argc, wchar_t** argv) {
   test_drop_list();
   test_drop_effect();
   test_file_system(scratch);
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return checks::checks_done();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/subprocess.h"
+#include "checks.h"
 #include "platform/win32.h"
 #include "platform/windows_command_line.h"
 
@@ -20,13 +21,7 @@ namespace {
 using platform::win32::to_utf8;
 using platform::win32::to_wide;
 
-int passed = 0, failed = 0;
-
-void check(bool ok, const std::string& name, const std::string& detail = "") {
-  (ok ? passed : failed)++;
-  std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", name.c_str(), detail.empty() ? "" : ": ",
-              detail.c_str());
-}
+using checks::check;
 
 // Control characters spelt out, to keep each result on one line.
 std::string printable(const std::string& text) {
@@ -208,6 +203,5 @@ int wmain(int argc, wchar_t** argv) {
     SetCurrentDirectoryW(scratch.parent_path().c_str());
   }
   fs::remove_all(scratch);
-  std::printf("%d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return checks::checks_done();
 }
