@@ -92,11 +92,18 @@ shortcut() {
 }
 # The uninstall entry as regedit exports it: "Name"=value lines.
 uninstall_entry() {
-  local export=$WINEPREFIX/drive_c/uninstall-entry.reg
+  local export=$WINEPREFIX/drive_c/uninstall-entry.reg attempt
   rm -f "$export"
-  wine regedit /E 'C:\uninstall-entry.reg' \
-    'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks' \
-    </dev/null >/dev/null 2>&1
+  # regedit's first run in a fresh prefix now and then ends without writing
+  # the file; it is asked again
+  for attempt in 1 2 3 4 5; do
+    wine regedit /E 'C:\uninstall-entry.reg' \
+      'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks' \
+      </dev/null >/dev/null 2>&1
+    wineserver -w
+    [ -s "$export" ] && break
+    sleep 1
+  done
   iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
 }
 registered() { uninstall_entry | grep -qx "\"DisplayName\"=\"$name\""; }
