@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "util/utf8.h"
+
 namespace platform::win32 {
 
 namespace {
@@ -11,10 +13,6 @@ namespace {
 struct LocalFreer {
   void operator()(wchar_t* p) const { LocalFree(p); }
 };
-
-}  // namespace
-
-namespace {
 
 bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -84,21 +82,7 @@ std::string to_utf8(std::wstring_view wide) {
       c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
       ++i;
     }
-    if (c < 0x80) {
-      utf8.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {  // an unpaired surrogate too
-      utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    util::append_utf8(utf8, c);  // an unpaired surrogate in its three-byte form
   }
   return utf8;
 }
