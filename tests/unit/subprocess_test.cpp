@@ -132,6 +132,10 @@ class DescriptorLimit {
     int highest = 2;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
       highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    // The children inherit the limit, and a shell moves descriptors it saves
+    // to 10 and above: keep the limit well over that, whatever few
+    // descriptors the test run was started with.
+    highest = std::max(highest, 63);
     // The listing's own descriptor is closed again; fill every gap below the
     // highest one, so that the limit alone says how many are free.
     for (int fd = 0; fd <= highest; ++fd)
