@@ -41,18 +41,21 @@ TEST(Subprocess, ArgumentsArriveOneEachWhateverTheyHold) {
   EXPECT_EQ(r.output, expected);
 }
 
+// A shell script, with the exit status and output it should come back with.
+struct ScriptCase {
+  std::string script;
+  int status;
+  std::string output;
+};
+
 TEST(Subprocess, ExitStatusesAndBothStreams) {
-  struct Case {
-    std::string script;
-    int status;
-    std::string output;
-  } cases[] = {
+  const ScriptCase cases[] = {
       {"echo out; echo err >&2; exit 0", 0, "out\nerr\n"},
       {"exit 3", 3, ""},
       {"kill -9 $$", 128 + 9, ""},
       {"exit 255", 255, ""},
   };
-  for (const Case& c : cases) {
+  for (const ScriptCase& c : cases) {
     Outcome r = run({"sh", "-c", c.script});
     EXPECT_FALSE(r.result.error) << c.script;
     EXPECT_EQ(r.result.exit_status, c.status) << c.script;
@@ -88,11 +91,7 @@ TEST(Subprocess, WithSigchldIgnoredNoOutcomeBecomesAStatusAndNothingSpins) {
   // outcome is the system's error, never the exit status 0 waitpid did not
   // fill in. The grandchild holds the pipe for two seconds after its parent
   // has ended, which a wait that spins would spend on the CPU.
-  struct Case {
-    std::string script;
-    int status;
-    std::string output;
-  } cases[] = {
+  const ScriptCase cases[] = {
       {"echo out; exit 0", 0, "out\n"},
       {"exit 1", 1, ""},
       {"exit 3", 3, ""},
@@ -102,7 +101,7 @@ TEST(Subprocess, WithSigchldIgnoredNoOutcomeBecomesAStatusAndNothingSpins) {
   const std::string no_child = std::system_category().message(ECHILD);
   for (bool ignored : {false, true}) {
     ChildSignal disposition(ignored ? SIG_IGN : SIG_DFL);
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
       TempDir tmp;
       std::string pid_file = tmp.str("grandchild.pid");
       std::string what = (ignored ? "ignored: " : "default: ") + c.script;
