@@ -82,19 +82,29 @@ proc wl::start_source {paths backend} {
   variable source [wl::spawn r env GDK_BACKEND=$backend GTK_A11Y=none NO_AT_BRIDGE=1 \
       $::wl::python [file join $::wl::tools gtk_drag_source.py] $list]
   wl::expect $source ready 20 "the drag source"
-  foreach fy {0.2 0.5 0.8} {
-    foreach fx {0.85 0.15 0.5} {
-      set px [expr {int($fx * $::wl::width)}]
-      set py [expr {int($fy * $::wl::height)}]
-      set ::wl::out($source) {}
-      wl::pointer move $px $py
-      wl::pointer move [expr {$px + 1}] [expr {$py + 1}]
-      if {![catch {wl::expect $source at 0.5 "the pointer over the source"}]} {
-        return [list $px $py]
+  # A window that has just appeared may still be on its way to its place:
+  # under sway an X11 window got the first motion there and then nothing
+  # more. A point counts once the source has felt the pointer there twice,
+  # a while apart.
+  for {set round 0} {$round < 3} {incr round} {
+    foreach fy {0.2 0.5 0.8} {
+      foreach fx {0.85 0.15 0.5} {
+        set px [expr {int($fx * $::wl::width)}]
+        set py [expr {int($fy * $::wl::height)}]
+        if {![wl::felt_at $px $py]} continue
+        after 300
+        if {[wl::felt_at [incr px 2] [incr py 2]]} {return [list $px $py]}
       }
     }
   }
   error "the pointer found the drag source nowhere"
+}
+# Whether the source says "at" when the pointer moves to x,y and on by one.
+proc wl::felt_at {x y} {
+  set ::wl::out($::wl::source) {}
+  wl::pointer move $x $y
+  wl::pointer move [expr {$x + 1}] [expr {$y + 1}]
+  expr {![catch {wl::expect $::wl::source at 0.5 "the pointer over the source"}]}
 }
 
 # A drag with the button held from sx,sy to tx,ty in steps, and the drop.
@@ -126,10 +136,14 @@ proc wl::drop {paths backend {seconds 20}} {
   lassign [wl::start_source $paths $backend] sx sy
   try {
     wl::drag $sx $sy {*}[wl::target]
-    wait_until {[string match *正在安装* [log_text]]} 20 "the drop to arrive"
-    wait_until {[string match *安装完成* [log_text]]} $seconds "the batch to end"
+    # the log's first and last lines: cheap to ask for many times
+    wait_until {[string match *正在安装* [app {.frame.output get 1.0 2.0}]]} 20 "the drop to arrive"
+    wait_until {[string match *安装完成* [app {.frame.output get end-3l end}]]} $seconds "the batch to end"
+  } on error {message} {
+    # what the source saw of its drag says which side lost it
+    error "$message (the drag source said: [lsort -unique $::wl::out($wl::source)])"
   } finally {
-    wl::stop $::wl::source
+    wl::stop $wl::source
   }
   log_text
 }

@@ -8,7 +8,8 @@ LIST holds the paths, each ended by a NUL, byte for byte (a name need not be
 UTF-8). The window asks to be maximized, so that a compositor that places
 windows where it likes still leaves a known place to press on. Prints
 "ready" once mapped, "at" whenever the pointer moves over it (so that a test
-can tell that its pointer is there), "end" when a drag ends and "cancel N"
+can tell that its pointer is there), "pressed" when the button goes down on
+it, "begin" when a drag begins, "end" when it ends and "cancel N"
 (GdkDragCancelReason) when the drag was cancelled; serves drags until it is
 killed.
 """
@@ -41,6 +42,7 @@ def main():
     label = Gtk.Label(label="drag me")
     source = Gtk.DragSource(actions=Gdk.DragAction.COPY)
     source.connect("prepare", lambda *_: Gdk.ContentProvider.new_for_bytes("text/uri-list", data))
+    source.connect("drag-begin", lambda *_: say("begin"))
     source.connect("drag-end", lambda *_: say("end"))
     source.connect("drag-cancel", lambda _s, _d, reason: say("cancel", int(reason)) or False)
     label.add_controller(source)
@@ -48,6 +50,9 @@ def main():
     motion.connect("enter", lambda *_: say("at"))
     motion.connect("motion", lambda *_: say("at"))
     label.add_controller(motion)
+    click = Gtk.GestureClick()
+    click.connect("pressed", lambda *_: say("pressed"))
+    label.add_controller(click)
     window.set_child(label)
     window.connect("map", lambda *_: say("ready"))
     window.connect("close-request", lambda *_: sys.exit(0))
