@@ -57,8 +57,12 @@ set wl::pointer [wl::spawn r+ $::wl::python [file join $::wl::tools pointer.py] 
     [expr {$::wl::kind eq "sway" ? "wlroots" : $::wl::kind}] $::wl::width $::wl::height]
 wl::expect $::wl::pointer ready 15 "the pointer"
 proc wl::pointer {args} {
-  puts $::wl::pointer $args
-  wl::expect $::wl::pointer ok 10 "the compositor to take \"$args\""
+  if {[catch {
+    puts $::wl::pointer $args
+    wl::expect $::wl::pointer ok 10 "the compositor to take \"$args\""
+  } message]} {
+    error "$message; the helpers said: [wl::helper_errors]"
+  }
 }
 
 # Where an X window of the program is, as the X server says (Tk's own idea

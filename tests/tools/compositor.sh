@@ -73,6 +73,7 @@ EOF
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -d -c "$work/config" >"$log" 2>&1 &
   leader=$!
+  disown
   wait_for 30 "Wayland socket" test -S "$run/wayland-1" -o -S "$run/wayland-0"
   wait_for 30 "XWayland display" test -s "$run/display"
   export DISPLAY
@@ -88,6 +89,7 @@ mutter)
     'echo "$DBUS_SESSION_BUS_ADDRESS" > "$1/bus"; shift; exec "$@"' sh "$run" \
     mutter --wayland --headless --virtual-monitor "${size_w}x${size_h}" >"$log" 2>&1 &
   leader=$!
+  disown
   wait_for 30 "XWayland display" grep -q 'Using public X11 display' "$log"
   wait_for 30 "XWayland authority" sh -c 'ls "$1"/.mutter-Xwaylandauth.*' sh "$run"
   export DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
