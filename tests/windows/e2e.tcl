@@ -2,12 +2,16 @@
 # drag source in another process (wine turns the X11 drop into an OLE one),
 # the log read back through the clipboard the way a user copies it, what the
 # fake adb.exe received, the windows on the screen and the browser handoff.
-#   wish e2e.tcl PROGRAM_DIR FAKE_ADB RUNNER_TEST SCRATCH
-# Expects DISPLAY, WINEPREFIX and a fake xdg-open first on PATH that appends
-# its arguments to $FAKE_BROWSER_LOG. Ends with "N passed, N failed".
+#   wish e2e.tcl PROGRAM_DIR FAKE_ADB RUNNER_TEST SCRATCH ?main-path?
+# With main-path only the main path: start, drops, adb's arguments, the
+# menu and the About window. Expects DISPLAY, WINEPREFIX and a fake xdg-open
+# first on PATH that appends its arguments to $FAKE_BROWSER_LOG. Ends with
+# "N passed, N failed".
 wm withdraw .
-lassign [lmap arg $argv {file normalize $arg}] program_dir fake_adb runner_test scratch
+lassign [lmap arg [lrange $argv 0 3] {file normalize $arg}] program_dir fake_adb runner_test scratch
+set main_path_only [expr {[lindex $argv 4] eq "main-path"}]
 set drag_source [file join [file dirname $runner_test] drag_source.exe]
+set probe [file join [file dirname $runner_test] window_probe.exe]
 set here [file dirname [file normalize [info script]]]
 source [file join $here .. tools shared.tcl]
 set title 砚舟apk批量安装器
@@ -275,15 +279,50 @@ check "About window: its link hands the home page to the desktop's browser" {
   read_file $::env(FAKE_BROWSER_LOG)
 } "https://yanzhou.example/\n" ;# winebrowser hands the address on in its canonical form
 
-check "About window: the program's icon; the main window keeps Tk's own" {
-  # the About window opened by the test before
+check "About window and main window: the program's icon, as wine hands it to X" {
+  # the About window opened by the test before; the main window sets no icon
+  # and shows Tk's default, which the Tk we ship has from the program
   set about [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0]
-  set icons [icons::of_window $about]
-  set main [icons::of_window [main_window]]
-  list [lsort -integer [dict keys $icons]] \
-      [lmap size [lsort -integer [dict keys $icons]] {icons::differences $size [dict get $icons $size]}] \
-      [expr {$main ne {} && $main ne $icons}]
-} {{16 32} {0 0} 1}
+  lmap window [list $about [main_window]] {
+    set icons [icons::of_window $window]
+    lmap size [lsort -integer [dict keys $icons]] {
+      list $size [icons::differences $size [dict get $icons $size]]
+    }
+  }
+} {{{16 0} {32 0}} {{16 0} {32 0}}}
+
+check "main window: the icons Windows shows for it (title bar, taskbar, Alt-Tab) are the program's" {
+  exec wine $probe icon $title [win [file join $here .. .. packaging icons install_apks.ico]]
+} "32 same\n16 same"
+
+check "WM_DROPFILES with a real HDROP, the shell's way to an elevated window: the batch exact" {
+  # what Explorer sends when OLE cannot reach the window; wine has no UIPI,
+  # so the message is posted from inside the program's process
+  set dir [file join $scratch "dropfiles 旧式"]
+  set a [write_file [file join $dir "a b.apk"] ok]
+  set b [write_file [file join $dir "中文 名字.apk"] fail]
+  set c [write_file [file join $dir "文件夹 two" "x 中.apk"] ok]
+  set text [write_file [file join $dir "说明.txt"] ok]
+  set lone [win_bytes $dir]\\a\xED\xA0\x80b.apk
+  set list [write_file [file join $scratch dropfiles-list.txt] \
+      [join [list [win_bytes $a] [win_bytes $b] [win_bytes [file dirname $c]] [win_bytes $text] $lone] \n]]
+  file delete $::adb_log
+  set posted [exec wine $probe dropfiles $title [win $list]]
+  set log [wait_log *安装完成*]
+  set expected "[ok 1 [win $a]][failed 2 [win $b]][ok 3 [win $c]][ignored [win $text]]"
+  set first_lines [string range $log 0 [string length $expected]-1]
+  set rest [string range $log [string length $expected] end]
+  list $posted [expr {$first_lines eq $expected ? "log ok" : $log}] \
+      [string match "忽略非APK文件：*b.apk\n[summary 2 1]" $rest] [adb_calls]
+} [list posted "log ok" 1 [list [list install [win [file join $scratch "dropfiles 旧式" "a b.apk"]]] \
+    [list install [win [file join $scratch "dropfiles 旧式" "中文 名字.apk"]]] \
+    [list install [win [file join $scratch "dropfiles 旧式" "文件夹 two" "x 中.apk"]]]]]
+
+if {$main_path_only} {
+  stop_app
+  puts "$passed passed, $failed failed"
+  exit [expr {$failed > 0}]
+}
 
 # A fresh start: the About window, still open, covers the main window's middle.
 start_app $bin
