@@ -420,6 +420,111 @@ check "adb missing from PATH, an adb.exe in the current folder: the system's mes
   list [expr {$message ne ""}] [expr {$log eq $expected ? "log ok" : $log}] [adb_calls]
 } {1 {log ok} {}}
 
+# ---- Other screen densities ----
+# Windows' display scale is the prefix's LogPixels, which wine reads when a
+# program starts. Screenshots of each go to wine-tests/screenshots.
+set shots [file join [file dirname $scratch] screenshots]
+file mkdir $shots
+
+proc set_dpi {dpi} {
+  exec wine reg add {HKCU\Control Panel\Desktop} /v LogPixels /t REG_DWORD /d $dpi /f \
+      >/dev/null 2>@1
+}
+
+proc screenshot {window file} {
+  exec xwd -silent -id $window | xwdtopnm -quiet | pnmtopng -quiet > $file
+  return $file
+}
+
+proc dark {image x y} {
+  lassign [$image get $x $y] r g b
+  expr {$r + $g + $b < 384}
+}
+proc white {image x y} {
+  lassign [$image get $x $y] r g b
+  expr {$r >= 250 && $g >= 250 && $b >= 250}
+}
+
+# What a screenshot of the main window, with the log scrolled to its end,
+# shows: {lines prompt_inside last_line_inside}. lines: how many lines of
+# text the log area holds (its height over the distance between two lines);
+# prompt_inside: the prompt's text keeps off the window's edges;
+# last_line_inside: the log's last line ends above the area's bottom.
+proc log_view {file} {
+  set image [image create photo -file $file]
+  set w [image width $image]
+  set h [image height $image]
+  # the log area: white from its top border down to the bottom
+  for {set top [expr {$h - 3}]} {$top > 0} {incr top -1} {
+    if {![white $image 1 $top] && ![white $image 10 $top]} break
+  }
+  incr top
+  # rows with ink, left of the scroll bar, as bands
+  set bands {}
+  set in 0
+  for {set y $top} {$y < $h - 1} {incr y} {
+    set ink 0
+    for {set x 2} {$x < $w * 0.9 && !$ink} {incr x} {set ink [dark $image $x $y]}
+    if {$ink && !$in} {set start $y}
+    if {!$ink && $in} {lappend bands [list $start $y]}
+    set in $ink
+  }
+  # the distance between two whole lines, the first being cut by the view
+  set pitch [expr {[lindex $bands 2 0] - [lindex $bands 1 0]}]
+  set lines [expr {($h - $top) / $pitch}]
+  set last_inside [expr {!$in && [lindex $bands end 1] < $h - 2}]
+  # the prompt: ink between the menu and the log area stays clear of the sides
+  set left $w
+  set right 0
+  for {set y [expr {$top / 4}]} {$y < $top - 2} {incr y 2} {
+    for {set x 0} {$x < $w} {incr x} {
+      if {[dark $image $x $y]} {
+        if {$x < $left} {set left $x}
+        if {$x > $right} {set right $x}
+      }
+    }
+  }
+  image delete $image
+  list $lines [expr {$left > 0 && $right < $w - 1 && $right > $left}] $last_inside
+}
+
+# forty names of nothing: forty short ignore lines
+set names {}
+for {set i 1} {$i <= 40} {incr i} {lappend names [format {Z:\d\%02d.txt} $i]}
+set list [write_file [file join $scratch dpi-list.txt] [join $names \n]]
+set view_at_96 {}
+foreach {dpi main_size about_size} {
+  96 {500 300} {300 200}   120 {625 375} {375 250}
+  144 {750 450} {450 300}  192 {1000 600} {600 400}
+} {
+  check "at $dpi DPI: the windows scaled by [expr {$dpi / 96.0}], the log as long in lines, no text cut" {
+    set_dpi $dpi
+    start_app
+    set main [exec wine $probe size $title]
+    exec wine $probe dropfiles $title [win $list]
+    wait_log *安装完成*
+    # the log's text selected by log_text would show in the picture
+    lassign [window_geometry] x y w h
+    exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h - 40}] click 1
+    after 500
+    set view [log_view [screenshot [main_window] [file join $shots main-$dpi.png]]]
+    if {$dpi == 96} {set view_at_96 $view}
+    exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h / 2}] click 1 \
+        key F10 sleep 0.3 key Down sleep 0.3 key Return
+    wait_until {![catch {exec xdotool search --onlyvisible --name "^关于\$"}]} 30 "the About window"
+    after 500
+    set about [exec wine $probe size 关于]
+    screenshot [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0] \
+        [file join $shots about-$dpi.png]
+    lassign $view lines prompt_inside last_inside
+    puts "     (log lines: $lines at $dpi DPI)"
+    # font sizes round to whole pixels, so a line may be lost or won
+    list $main $about [expr {$lines >= [lindex $view_at_96 0] - 1 && $lines > 10}] \
+        $prompt_inside $last_inside
+  } [list $main_size $about_size 1 1 1]
+}
+set_dpi 96
+
 stop_app
 puts "$passed passed, $failed failed"
 exit [expr {$failed > 0}]

@@ -180,4 +180,70 @@ check "install for CurrentUser: nothing written for all users" not_registered HK
 # it: wine would quote the argument, and NSIS reads /D= only unquoted.
 install_round AllUsers 'C:\测试安装\'"$name" "C:\\ProgramData\\$programs" \
   "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers '/D=C:\测试安装\'"$name"
+
+# ---- The installer's pages, as a user clicks through them ----
+probe=$dist/../release/tests/windows/window_probe.exe
+title="$name 安装"
+x_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_for_window() {  # wait_for_window TITLE: its X window id
+  local id attempt
+  for attempt in $(seq 300); do
+    id=$(x_window "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# The texts of the installer's page, whose title ends in a space on some
+# pages, once they hold TEXT (or after 60 s, for the message).
+page_with() {
+  local page attempt
+  for attempt in $(seq 120); do
+    page=$({ wine "$probe" texts "$title"; wine "$probe" texts "$title "; } 2>/dev/null | tr -d '\r')
+    grep -qF -- "$1" <<<"$page" && break
+    sleep 0.5
+  done
+  printf '%s\n' "$page"
+}
+contains() { grep -qF -- "$2" <<<"$1" || { printf 'no %s in:\n%s\n' "$2" "$1"; return 1; }; }
+lacks() { ! grep -qF -- "$2" <<<"$1" || { printf '%s in:\n%s\n' "$2" "$1"; return 1; }; }
+# No adb.exe on wine's PATH here: the finish page says so. Under wine the
+# installer has administrator rights, so the program is started by Explorer.
+if [ "$main_path_only" = 0 ]; then
+  shots=$WINEPREFIX/../screenshots
+  mkdir -p "$shots"
+  wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  # welcome, then for whom (offered to an administrator)
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  sleep 1
+  mode_page=$(page_with "只为我自己安装")
+  check "installer: its own branding text, not NSIS's" contains "$mode_page" "$name 2.0"
+  check "installer: no Nullsoft line" lacks "$mode_page" "Nullsoft"
+  check "installer: for the current user unless chosen otherwise" contains "$mode_page" "只为我自己安装"
+  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-mode.png"
+  # the folder, then install: the finish page's title ends in a space
+  xdotool key Return sleep 1 key Return
+  finish_page=$(page_with "运行 $name(&R)")
+  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish.png"
+  check "finish page: adb.exe not on PATH, said in Chinese" contains "$finish_page" \
+    "注意：PATH 中没有找到 adb.exe，本程序要用它来安装 APK。"
+  check "finish page: how to put Android's platform tools on PATH" contains "$finish_page" \
+    "把该文件夹加入用户变量 Path"
+  check "finish page: the box to start the program" contains "$finish_page" "运行 $name(&R)"
+  installer_process=$(wine "$probe" process "$title " 2>/dev/null | tr -d '\r' | cut -d' ' -f1)
+  xdotool key Return
+  started() {
+    wait_for_window "$name" >/dev/null || { echo "the program did not start"; return 1; }
+    local parent
+    parent=$(wine "$probe" process "$name" 2>/dev/null | tr -d '\r' | cut -d' ' -f2)
+    [ -n "$parent" ] && [ "$parent" != "$installer_process" ] ||
+      { echo "started by process $parent, the installer is $installer_process"; return 1; }
+  }
+  check "finish page: starts the program through Explorer, not as the installer's child" started
+  wineserver -k
+  wine "$(unix_path "$local_app_data\\Programs\\$name")/uninstall.exe" /CurrentUser /S \
+    "_?=$local_app_data\\Programs\\$name" </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
 checks_done

@@ -11,6 +11,8 @@
 //                                      WM_DROPFILES and a real HDROP: "posted"
 //   window_probe process TITLE         the ids of the window's process and of
 //                                      the process that started it
+//   window_probe texts TITLE           the texts of the window's visible
+//                                      controls, one a line
 //   window_probe version               the Windows version: "MAJOR.MINOR.BUILD"
 // icon and dropfiles need a look from inside the program's process: they
 // load probe_hook.dll into it.
@@ -107,6 +109,21 @@ int process(HWND window) {
   return 1;
 }
 
+BOOL CALLBACK print_text(HWND control, LPARAM) {
+  if (!IsWindowVisible(control)) return TRUE;
+  // WM_GETTEXT, unlike GetWindowTextW, reads a control of another process.
+  std::wstring text(4096, L'\0');
+  auto length = SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  if (!text.empty()) std::printf("%s\n", platform::win32::to_utf8(text).c_str());
+  return TRUE;
+}
+
+int texts(HWND window) {
+  EnumChildWindows(window, print_text, 0);
+  return 0;
+}
+
 int version() {
   using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   OSVERSIONINFOW info{};
@@ -134,10 +151,12 @@ int wmain(int argc, wchar_t** argv) {
     status = ask_the_program(find_window(argv[2]), "dropfiles", read_file(argv[3]));
   } else if (command == L"process" && argc == 3) {
     status = process(find_window(argv[2]));
+  } else if (command == L"texts" && argc == 3) {
+    status = texts(find_window(argv[2]));
   } else if (command == L"version" && argc == 2) {
     status = version();
   } else {
-    std::fputs("usage: window_probe size|icon|dropfiles|process|version ...\n", stderr);
+    std::fputs("usage: window_probe size|icon|dropfiles|process|texts|version ...\n", stderr);
   }
   std::fflush(stdout);
   return status;
