@@ -195,7 +195,7 @@ LRESULT CALLBACK drop_files_procedure(HWND window, UINT message, WPARAM w, LPARA
   }
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(window, drop_files_procedure, id);
-    std::unique_ptr<DropHandler>{handler};  // the subclass owned it
+    std::unique_ptr<DropHandler> owned(handler);  // the subclass owned it
   }
   return DefSubclassProc(window, message, w, l);
 }
