@@ -241,9 +241,26 @@ if [ "$main_path_only" = 0 ]; then
       { echo "started by process $parent, the installer is $installer_process"; return 1; }
   }
   check "finish page: starts the program through Explorer, not as the installer's child" started
-  wineserver -k
-  wine "$(unix_path "$local_app_data\\Programs\\$name")/uninstall.exe" /CurrentUser /S \
-    "_?=$local_app_data\\Programs\\$name" </dev/null >/dev/null 2>&1
-  wineserver -w
+  uninstall_for_user() {
+    wineserver -k
+    wine "$(unix_path "$local_app_data\\Programs\\$name")/uninstall.exe" /CurrentUser /S \
+      "_?=$local_app_data\\Programs\\$name" </dev/null >/dev/null 2>&1
+    wineserver -w
+  }
+  uninstall_for_user
+
+  # With an adb.exe in a folder on PATH the finish page says nothing of it.
+  adb_dir=$WINEPREFIX/drive_c/adb-on-path
+  mkdir -p "$adb_dir"
+  : >"$adb_dir/adb.exe"
+  WINEPATH='C:\adb-on-path' wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  page_with "只为我自己安装" >/dev/null
+  xdotool key Return sleep 1 key Return
+  finish_page=$(page_with "运行 $name(&R)")
+  check "finish page: no word of adb.exe when it is on PATH" lacks "$finish_page" "adb.exe"
+  uninstall_for_user
+  rm -rf "$adb_dir"
 fi
 checks_done
