@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the Windows program from nothing on Debian: installs the packages,
 # cross-builds Tcl/Tk once (kept by version), builds install_apks.exe and the
-# test programs, and packs the portable zip and the installer into
+# test programs for 64-bit Windows and install_apks.exe for 32-bit Windows,
+# and packs a portable zip for each and the one installer for both into
 # build-win/dist.
 #   APK_WIN_BUILD  the build folder (default: build-win)
 set -euo pipefail
@@ -13,6 +14,7 @@ name=砚舟apk批量安装器
 
 scripts/windows/packages.sh
 tcltk=$(scripts/windows/deps.sh | tail -n 1)
+tcltk32=$(scripts/windows/deps.sh i686 | tail -n 1)
 
 echo "build.sh: building install_apks.exe" >&2
 cmake -S . -B "$build/release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
@@ -32,7 +34,46 @@ rm -f "$zip_file" "$setup_file"
 echo "build.sh: packing" >&2
 # libarchive marks the names as UTF-8, which Windows' own unzipping reads.
 (cd "$build/stage" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip_file" --format=zip "$name")
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup_file" \
-  packaging/windows/installer.nsi >/dev/null
+
+# ---- The 32-bit program (i686) ----
+# The same sources and Tcl/Tk built for i686; no test programs, which this
+# machine could not run (no 32-bit wine). Staged in build-win/stage-i686.
+build_32bit() {
+  echo "build.sh: building the 32-bit install_apks.exe" >&2
+  cmake -S . -B "$build/release-i686" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DAPK_TCLTK_ROOT="$tcltk32" -DAPK_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build/release-i686" -j"$jobs" >/dev/null
+  stage32=$build/stage-i686/$name
+  rm -rf "$build/stage-i686"
+  cmake --install "$build/release-i686" --prefix "$stage32" --strip >/dev/null
+  zip32_file=$build/dist/$name-$version-win32.zip
+  rm -f "$zip32_file"
+  (cd "$build/stage-i686" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip32_file" --format=zip "$name")
+}
+build_32bit
+
+# ---- The installer's sidebar ----
+# The welcome and finish pages' image (164x314, a BMP as NSIS wants it): the
+# program's icon on a light ground, made from the committed PNG.
+make_sidebar() {
+  sidebar=$build/sidebar.bmp
+  local ground=rgb:ee/f3/f9
+  ppmmake "$ground" 164 314 >"$build/sidebar-ground.ppm"
+  pngtopnm -mix -background="$ground" packaging/icons/install_apks-128.png 2>/dev/null |
+    pnmpaste - 18 56 "$build/sidebar-ground.ppm" | ppmtobmp -bpp=24 >"$sidebar" 2>/dev/null
+  rm -f "$build/sidebar-ground.ppm"
+}
+make_sidebar
+
+# ---- The installer ----
+make_installer() {  # make_installer OUTFILE [-DSTUB64]
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage" -DSTAGE32="$stage32" \
+    -DSIDEBAR="$sidebar" -DOUTFILE="$1" "${@:2}" packaging/windows/installer.nsi >/dev/null
+}
+make_installer "$setup_file"
+# The same installer with a 64-bit stub, for the tests under wine64 only.
+mkdir -p "$build/wine-installer"
+make_installer "$build/wine-installer/$(basename "$setup_file")" -DSTUB64
 echo "$zip_file"
+echo "$zip32_file"
 echo "$setup_file"

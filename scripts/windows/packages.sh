@@ -8,6 +8,9 @@ packages=(
   # the cross compiler, with the posix thread model for std::thread
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
+  # the same for 32-bit Windows (i686): only the cross tools, never the i386
+  # architecture or wine32, which this machine's kernel could not run
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   # building Tcl/Tk from Debian's source packages
   dpkg-dev make cmake
   # packaging
@@ -17,6 +20,10 @@ packages=(
   wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils
   # reading a log larger than Tk takes from the clipboard at once
   xclip
+  # screenshots of the program's windows (xwd), turned into images Tk reads
+  x11-apps netpbm
+  # the files inside the installer, listed and unpacked
+  7zip
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the Windows program (build.sh) and tests it under wine on a virtual
 # display: the command runner's and the platform layer's own tests, the real
-# program from the portable folder, then the zip and the installer. Ends with
-# "N passed, N failed"; non-zero on any failure.
+# program from the portable folder, then the zips and the installer, all with
+# wine set to Windows 7; then the main path again with wine set to Windows 10.
+# Ends with "N passed, N failed"; non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -71,6 +72,21 @@ tally() {  # tally OUTPUT_FILE STATUS
   fi
 }
 
+# wine_version VERSION: what wine tells programs (win7, win10), checked as
+# the Windows version a program reads.
+wine_version() {
+  winecfg -v "$1" >/dev/null 2>&1
+  wineserver -w
+  local expected
+  case $1 in win7) expected=6.1.7601 ;; win10) expected=10.0.* ;; esac
+  local reported
+  reported=$(wine "$tests/window_probe.exe" version 2>/dev/null | tr -d '\r')
+  echo "=== wine set to $1: Windows $reported"
+  # shellcheck disable=SC2053
+  [[ $reported == $expected ]] || { echo "test.sh: wine reports Windows $reported" >&2; failed=$((failed + 1)); }
+}
+
+wine_version win7
 echo "=== runner (wine)"
 # the test program needs Tcl/Tk's DLLs beside it
 cp "$build/stage/$name"/*.dll "$tests/"
@@ -89,8 +105,21 @@ wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/ru
 tally "$work/e2e.out" $?
 
 echo "=== packages (wine)"
-tests/windows/package_test.sh "$build/dist" "$build/stage/$name" >"$work/packages.out" 2>&1 </dev/null
+tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
+  >"$work/packages.out" 2>&1 </dev/null
 tally "$work/packages.out" $?
+
+# ---- The main path with wine set to Windows 10 ----
+wine_version win10
+echo "=== program, main path, Windows 10 (wine)"
+wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/runner_test.exe" \
+  "$work/scratch" main-path >"$work/e2e-win10.out" 2>&1 </dev/null
+tally "$work/e2e-win10.out" $?
+echo "=== packages, installs, Windows 10 (wine)"
+tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
+  main-path >"$work/packages-win10.out" 2>&1 </dev/null
+tally "$work/packages-win10.out" $?
+winecfg -v win7 >/dev/null 2>&1
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
