@@ -4,6 +4,14 @@
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> installer.nsi
 ; 64-bit and Unicode, like the program
 Target amd64-unicode
+
+; Signing: build.sh names its signing script when the maker gives a
+; certificate. The uninstaller is signed before it is packed into the
+; installer, the installer once it is made.
+!ifdef SIGN_SCRIPT
+!uninstfinalize '"${SIGN_SCRIPT}" "%1"'
+!finalize '"${SIGN_SCRIPT}" "%1"'
+!endif
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 
@@ -67,8 +75,8 @@ Section "Uninstall"
   Delete "$INSTDIR\install_apks.exe"
   Delete "$INSTDIR\tcl86.dll"
   Delete "$INSTDIR\tk86.dll"
-  Delete "$INSTDIR\zlib1.dll"
   RMDir /r "$INSTDIR\lib"
+  RMDir /r "$INSTDIR\licenses"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Cross-builds Tcl/Tk 8.6 for 64-bit Windows from Debian's source packages
-# and installs it into a folder named after their versions, which later runs
-# reuse. Prints that folder on its last line.
+# and installs it into a folder named after their versions and this recipe's,
+# which later runs reuse. Prints that folder on its last line.
 #   APK_WIN_DEPS_DIR  where the builds are kept (default: build-win/deps)
 set -euo pipefail
+source "$(dirname "$0")/../apt.sh"
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 deps_dir=${APK_WIN_DEPS_DIR:-$root/build-win/deps}
@@ -19,7 +20,11 @@ if [ -z "$tcl_version" ] || [ -z "$tk_version" ]; then
   echo "deps.sh: no tcl8.6/tk8.6 known to apt" >&2
   exit 1
 fi
-prefix=$deps_dir/tcltk-$tcl_version-$tk_version-$host
+# Raised whenever the way they are built changes, so that no build of an
+# older recipe is reused: 2 links Debian's zlib into tcl86.dll, hardens and
+# strips the DLLs.
+recipe=2
+prefix=$deps_dir/tcltk-$tcl_version-$tk_version-$host-r$recipe
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -34,7 +39,7 @@ sources=/etc/apt/sources.list.d/install-apks-deb-src.sources
 restore_sources() {
   if [ -f "$sources" ]; then
     rm -f "$sources"
-    apt-get update -q </dev/null >/dev/null || true
+    apt_get update -q </dev/null >/dev/null || true
   fi
 }
 trap restore_sources EXIT
@@ -49,8 +54,8 @@ else
   sed -n 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$sources"
 fi
 echo "deps.sh: fetching tcl8.6 $tcl_version and tk8.6 $tk_version sources" >&2
-apt-get update -q </dev/null >/dev/null
-(cd "$work" && apt-get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
+apt_get update -q </dev/null >/dev/null
+(cd "$work" && apt_get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
   </dev/null >/dev/null)
 restore_sources
 trap - EXIT
@@ -63,23 +68,44 @@ tar -xf tk8.6_"${tk_version%-*}".orig.tar.* -C tk --strip-components=1
 
 jobs=${APK_JOBS:-2}
 build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
-export CC=$host-gcc-posix
-# The DLLs must not need libgcc's.
-export LDFLAGS="-static-libgcc"
+# No build folder's path in the DLLs.
+export CC="$host-gcc-posix -ffile-prefix-map=$work=tcltk"
+# The DLLs must not need libgcc's; ASLR (with high entropy for 64-bit
+# images) and NX for each.
+LDFLAGS="-static-libgcc -Wl,--dynamicbase,--nxcompat"
+case $host in x86_64-*) LDFLAGS+=",--high-entropy-va" ;; esac
+export LDFLAGS
 # configure && make && make install in DIR, quietly; the log is shown on failure.
 build_in() {  # build_in NAME DIR CONFIGURE_ARGS...
   local name=$1 dir=$2 log=$deps_dir/build-$1.log
   shift 2
   echo "deps.sh: building $name" >&2
   if ! (cd "$dir" && ./configure --build="$build_type" --host=$host --enable-threads \
-          --enable-64bit --prefix="$prefix" "$@" && make -j"$jobs" && make install) >"$log" 2>&1; then
+          --enable-64bit --prefix="$prefix" "$@" && configured "$name" &&
+          make -j"$jobs" && make install) >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "deps.sh: building $name failed; see $log" >&2
     exit 1
   fi
 }
+# Tcl's Windows build links a zlib1.dll that comes prebuilt in its tarball.
+# It gets Debian's MinGW zlib (kept up to date by Debian) linked into
+# tcl86.dll instead: one DLL fewer to ship, harden and sign. Tk reaches zlib
+# only through Tcl.
+configured() {  # configured NAME: run in the configured folder
+  [ "$1" = Tcl ] || return 0
+  sed -i -e "s#'[^']*/\(libz\.dll\.a\|zdll\.lib\)'#'-l:libz.a'#" \
+    -e 's|-I"${ZLIB_DIR_NATIVE}" ||' \
+    -e 's|^SHARED_LIBRARIES[[:space:]]*=.*|SHARED_LIBRARIES = $(TCL_DLL_FILE)|' Makefile
+  grep -q "^LIBS.*'-l:libz\.a'" Makefile && ! grep -q 'I"${ZLIB_DIR_NATIVE}"' Makefile
+}
 build_in Tcl tcl/win
 build_in Tk tk/win --with-tcl="$work/tcl/win"
+"$host-strip" --strip-all "$prefix"/bin/*.dll "$prefix"/bin/*.exe
+# Their licences travel with the DLLs (scripts/windows/release.sh).
+mkdir -p "$prefix/licenses"
+cp "$work/tcl/license.terms" "$prefix/licenses/Tcl.txt"
+cp "$work/tk/license.terms" "$prefix/licenses/Tk.txt"
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"

@@ -60,5 +60,15 @@ same() {  # same FILE: the two builds' FILE are equal
 for artefact in "${artefacts[@]}"; do
   check "$mode: $artefact is the same from both builds" same "$artefact"
 done
+if [ "$mode" = windows ]; then
+  # without a certificate build.sh signs nothing
+  unsigned() {
+    local file
+    for file in install_apks.exe installer.exe; do
+      ! osslsigncode verify -in "$scratch/a/out/$file" >/dev/null 2>&1 || { echo "$file is signed"; return 1; }
+    done
+  }
+  check "windows: without a certificate, the program and the installer are unsigned" unsigned
+fi
 [ -n "${APK_KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
 checks_done
