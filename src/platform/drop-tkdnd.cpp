@@ -3,14 +3,22 @@
 // tkdnd's own fetch loses pieces of data sent in parts (a large drop), and
 // its reading of a URI list splits names at white space, cuts a host part
 // into a relative path and turns bytes that are not UTF-8 into other
-// characters.
+// characters. Tk's `selection get` is no better: it asks without the drop's
+// time (Qt's sources do not answer that), reads no property of more than
+// 100,000 words, and runs other events while it waits, so that a Leave that
+// a compositor sends right after its drop clears tkdnd's state and the drop
+// is lost.
 #include <tk.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 
 #include "platform/drop_target.h"
 #include "platform/uri.h"
+#include "platform/x11_selection.h"
 #include "tcl/interp.h"
 
 namespace platform {
@@ -19,13 +27,22 @@ namespace {
 
 constexpr const char* fetch_command = "::apk::fetch_dropped_paths";
 
+// As long as Tk waits for a selection's owner: the program answers nothing
+// else meanwhile.
+constexpr std::chrono::milliseconds owner_patience{5000};
+
+// The types that carry dropped files, best first. PCManFM-Qt writes U+FFFD
+// into its text/uri-list for a name that is not UTF-8, while its
+// libfm/files keeps the name's bytes, in the same form.
+constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
+
 // Replaces tkdnd's fetch. A failed fetch (the drag source has gone away)
 // refuses the drop: `return -level 2` ends tkdnd's drop handler, its caller,
 // with that answer, instead of raising an error that Tk would show in a
 // dialog box.
 std::string fetch_proc_body() {
   return std::string("if {[catch {") + fetch_command +
-         "} paths]} {\n"
+         " $time} paths]} {\n"
          "  return -level 2 refuse_drop\n"
          "}\n"
          "return $paths";
@@ -37,35 +54,78 @@ std::string this_host() {
   return name;
 }
 
-// Tk gives data of a type that it has no text conversion for as a list of
-// byte values ("0x66 0x69 ..."): every byte, whatever the encoding. A source
-// that answered with a text type gives text instead.
-std::string bytes_of_selection(const tcl::Obj& value) {
-  std::string text = value.str();
-  if (std::optional<std::string> bytes = bytes_of_byte_list(text)) return *bytes;
-  return text;
-}
-
 // Once the drop has been made, the drag source may have gone (closed, or
 // crashed) before tkdnd answers it; Xlib's default handler would end the
 // program for the error that answer raises. Tk already ignores such errors
 // for its own windows.
 int ignore_error(ClientData, XErrorEvent*) { return 0; }
 
+// The dropped data, in the first of file_list_types that the source offers
+// and gives.
+std::optional<std::string> fetch_file_list(tcl::Interp& interp, Time time) {
+  Tk_Window main_window = Tk_MainWindow(interp.get());
+  if (!main_window) return std::nullopt;
+  std::vector<std::string> offered =
+      tcl::split_list(interp.get(), interp.call({"set", "::tkdnd::xdnd::_typelist"}).get());
+  for (const char* type : file_list_types) {
+    if (std::find(offered.begin(), offered.end(), type) == offered.end()) continue;
+    if (std::optional<std::string> data =
+            read_selection(Tk_Display(main_window), Tk_InternAtom(main_window, "XdndSelection"),
+                           Tk_InternAtom(main_window, type), time, owner_patience))
+      return data;
+  }
+  return std::nullopt;
+}
+
+// Takes the XdndDrop from tkdnd, which answers it with the wrong bit for
+// "accepted" (bit 1 of data.l[1] instead of bit 0): sources then take every
+// drop for refused. tkdnd's own handler still decides and delivers the drop;
+// the answer is ours.
+int handle_xdnd_drop(ClientData interp_data, XEvent* event) {
+  if (event->type != ClientMessage) return 0;
+  Tk_Window main_window = Tk_MainWindow(static_cast<tcl::Interp*>(interp_data)->get());
+  if (!main_window || event->xclient.message_type != Tk_InternAtom(main_window, "XdndDrop") ||
+      !Tk_IdToWindow(event->xclient.display, event->xclient.window))
+    return 0;
+  auto& interp = *static_cast<tcl::Interp*>(interp_data);
+  // A 32-bit time, which Xlib hands over sign-extended.
+  Time time = static_cast<std::uint32_t>(event->xclient.data.l[2]);
+  std::string action;
+  try {
+    action = interp
+                 .call({"::tkdnd::xdnd::_HandleXdndDrop",
+                        tcl::Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(time)))})
+                 .str();
+  } catch (const tcl::Error&) {
+  }
+  const bool accepted = action == "copy";
+  XEvent finished{};
+  finished.xclient.type = ClientMessage;
+  finished.xclient.window = static_cast<Window>(event->xclient.data.l[0]);  // the source
+  finished.xclient.message_type = Tk_InternAtom(main_window, "XdndFinished");
+  finished.xclient.format = 32;
+  // The window the source dropped on: the one that carries XdndAware.
+  finished.xclient.data.l[0] = static_cast<long>(event->xclient.window);
+  finished.xclient.data.l[1] = accepted ? 1 : 0;
+  finished.xclient.data.l[2] =
+      accepted ? static_cast<long>(Tk_InternAtom(main_window, "XdndActionCopy")) : None;
+  XSendEvent(event->xclient.display, finished.xclient.window, False, NoEventMask, &finished);
+  XFlush(event->xclient.display);
+  return 1;
+}
+
 }  // namespace
 
 void load_drop_support(tcl::Interp& interp) {
   interp.call({"package", "require", "tkdnd"});
-  interp.create_command(fetch_command, [&interp](tcl::Interp::Args) {
-    tcl::Obj target = interp.call({"set", "::tkdnd::xdnd::_drop_target"});
-    std::vector<std::string> types = tcl::split_list(
-        interp.get(), interp.call({"set", "::tkdnd::xdnd::_common_drag_source_types"}).get());
-    tcl::Obj data =
-        interp.call({"selection", "get", "-displayof", target, "-selection", "XdndSelection",
-                     "-type", types.empty() ? std::string("text/uri-list") : types.front()});
+  interp.create_command(fetch_command, [&interp](tcl::Interp::Args args) {
+    Tcl_WideInt time = 0;
+    if (args.size() != 2 || Tcl_GetWideIntFromObj(interp.get(), args[1], &time) != TCL_OK)
+      throw tcl::Error("usage: fetch_dropped_paths time");
+    std::optional<std::string> data = fetch_file_list(interp, static_cast<Time>(time));
+    if (!data) throw tcl::Error("the drag source gave no list of files");
     std::vector<tcl::Obj> items;
-    for (const std::string& item : items_of_uri_list(bytes_of_selection(data), this_host()))
-      items.emplace_back(item);
+    for (const std::string& item : items_of_uri_list(*data, this_host())) items.emplace_back(item);
     return tcl::Obj::list(items);
   });
   interp.call({"proc", "::tkdnd::xdnd::_GetDroppedData", "time", fetch_proc_body()});
@@ -74,6 +134,7 @@ void load_drop_support(tcl::Interp& interp) {
   Tk_Window main_window = Tk_MainWindow(interp.get());
   if (main_window)
     Tk_CreateErrorHandler(Tk_Display(main_window), BadWindow, -1, -1, ignore_error, nullptr);
+  Tk_CreateGenericHandler(handle_xdnd_drop, &interp);
 }
 
 void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,

@@ -65,30 +65,6 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> bytes_of_byte_list(std::string_view list) {
-  // Read by hand: a large drop is hundreds of thousands of values.
-  std::string bytes;
-  bytes.reserve(list.size() / 5);
-  std::size_t i = 0;
-  auto skip_space = [&] {
-    while (i < list.size() && (list[i] == ' ' || list[i] == '\t' || list[i] == '\n')) ++i;
-  };
-  skip_space();
-  if (i == list.size()) return std::nullopt;
-  while (i < list.size()) {
-    if (list.substr(i, 2) != "0x") return std::nullopt;
-    i += 2;
-    int value = 0, digits = 0;
-    for (; i < list.size() && hex_value(list[i]) >= 0; ++i, ++digits)
-      value = value * 16 + hex_value(list[i]);
-    if (digits < 1 || digits > 2) return std::nullopt;
-    if (i < list.size() && list[i] != ' ' && list[i] != '\t' && list[i] != '\n') return std::nullopt;
-    bytes.push_back(static_cast<char>(value));
-    skip_space();
-  }
-  return bytes;
-}
-
 std::vector<std::string> items_of_uri_list(std::string_view data, std::string_view this_host) {
   // Some sources end the data with a NUL.
   while (!data.empty() && data.back() == '\0') data.remove_suffix(1);

@@ -1,7 +1,6 @@
 // Reading what a drag source offers as a list of files: a text/uri-list.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +20,5 @@ std::string percent_decode(std::string_view text);
 // Anything else, a file on another host among them, is kept as it came:
 // never read as a path relative to this program.
 std::vector<std::string> items_of_uri_list(std::string_view data, std::string_view this_host);
-
-// The bytes of a list of byte values in Tk's form ("0x66 0x69 0xa"), the
-// way Tk's selection gives data of a type it has no text conversion for;
-// none when `list` is not such a list.
-std::optional<std::string> bytes_of_byte_list(std::string_view list);
 
 }  // namespace platform

@@ -86,6 +86,38 @@ proc drop {paths {widget .frame.output}} {
   drag::drop_files $paths $tx $ty {[string match *安装完成* [log_text]] || [string match *正在安装* [log_text]]}
 }
 
+# Drops what `offers` gives (pairs of a type and its bytes) on `widget` of
+# ours with the XDND source of the tests (tests/tools/xdnd_source.cpp), with
+# its `options`; returns what the source printed once it has ended.
+proc xdnd_drop {offers {options {}} {widget .frame.output}} {
+  file delete $harness::adb_log
+  app {.frame.output delete 1.0 end}
+  set command [list $::env(XDND_SOURCE) {*}$options]
+  set i 0
+  foreach {type data} $offers {
+    lappend command --offer $type=[write_file [file join $harness::scratch offer-[incr i]] $data]
+  }
+  set source [open |[list {*}$command {*}[widget_centre $widget] 2>@stderr] r]
+  set printed [read $source]
+  close $source
+  return $printed
+}
+
+# A text/uri-list of `paths`, each a file URI ended by CRLF, as bytes.
+proc uri_list {paths} {
+  set list ""
+  foreach path $paths {append list [file_uri $path]\r\n}
+  return $list
+}
+
+# The log of a batch in which every one of `paths` installed.
+proc all_ok {paths} {
+  set log ""
+  set n 0
+  foreach path $paths {append log [ok [incr n] $path]}
+  return $log[summary [llength $paths] 0]
+}
+
 # A drop delivered straight to the handler, as the drop event would: for
 # cases where a real drag adds nothing (many drops, exact data strings).
 proc fake_drop {data} {

@@ -6,18 +6,7 @@
 # can be dragged from, then serves drags until it is killed.
 package require Tk
 package require tkdnd
-
-proc file_uri {path} {
-  set uri file://
-  foreach byte [split [encoding convertto utf-8 $path] ""] {
-    if {[string match {[A-Za-z0-9/._~-]} $byte]} {
-      append uri $byte
-    } else {
-      append uri [format %%%02X [scan $byte %c]]
-    }
-  }
-  return $uri
-}
+source [file join [file dirname [file normalize [info script]]] shared.tcl]
 
 set uris {}
 if {[lindex $argv 0] eq "=uris"} {

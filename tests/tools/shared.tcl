@@ -25,6 +25,20 @@ proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
 proc ignored {path} {return "忽略非APK文件：$path\n"}
 proc summary {successes failures} {return "\n安装完成。成功：$successes，失败：$failures\n"}
 
+# A path as a file manager offers it: a file:// URI with every byte but
+# letters, digits and / . _ ~ - escaped.
+proc file_uri {path} {
+  set uri file://
+  foreach byte [split [encoding convertto utf-8 $path] ""] {
+    if {[string match {[A-Za-z0-9/._~-]} $byte]} {
+      append uri $byte
+    } else {
+      append uri [format %%%02X [scan $byte %c]]
+    }
+  }
+  return $uri
+}
+
 namespace eval drag {
   variable source_script [file join [file dirname [file normalize [info script]]] drag_source.tcl]
 }

@@ -92,13 +92,6 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
             Items{"file://buildhost/a.apk"});
 }
 
-TEST(ByteList, TkFormOfDataWithoutATextType) {
-  EXPECT_EQ(platform::bytes_of_byte_list("0x66 0x69 0xa 0x0 0xff 0xce"), std::string("fi\n\0\xff\xce", 6));
-  EXPECT_EQ(platform::bytes_of_byte_list(" 0x41\n"), "A");
-  for (const char* text : {"", " ", "file:///a.apk", "0x", "0x100", "0x41 file", "0x41,0x42", "41"})
-    EXPECT_EQ(platform::bytes_of_byte_list(text), std::nullopt) << text;
-}
-
 TEST(UriList, ALargeDropArrivesWhole) {
   std::string data;
   Items expected;

@@ -1,0 +1,266 @@
+// An XDND drag source that speaks the protocol with Xlib itself, without a
+// pointer, the way other toolkits' sources behave: it answers only requests
+// that carry the drop's time (as Qt does), sends data of any size in one
+// property (as Qt does) or in pieces (INCR, as GTK and Tk do), and can do
+// what a compositor's bridge does after the drop (wlroots sends a Leave
+// right after it).
+//
+//   xdnd_source [options] X Y
+//     --offer TYPE=FILE  offers TYPE with the bytes of FILE (in this order)
+//     --any-time         answers requests whatever time they carry
+//     --incr N           sends data of more than N bytes in pieces of N
+//     --after-drop WHAT  leave: an XdndLeave right after the drop;
+//                        enter: a new XdndEnter and XdndPosition;
+//                        vanish: the source ends without answering
+//
+// Drops on the XdndAware window under the root point X,Y. Prints
+// "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
+// the drop, for benchmarks), then "requested TYPE" for each request
+// it answered, and "finished 0x… accepted ACTION" (the window that the
+// target's XdndFinished names, whether it took the drop, the action) or
+// "no finished" after 20 s without one.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display;
+Window source;
+
+Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "xdnd_source: %s\n", message.c_str());
+  std::exit(2);
+}
+
+// The target may go away at any time; that is no error of the source's.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+void send_message(Window target, const char* type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = atom(type);
+  event.xclient.format = 32;
+  long data[5] = {l0, l1, l2, l3, l4};
+  std::memcpy(event.xclient.data.l, data, sizeof data);
+  XSendEvent(display, target, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+// The server's time now: a property change on our own window tells it.
+Time server_time() {
+  XChangeProperty(display, source, atom("XDND_SOURCE_TIME"), XA_STRING, 8, PropModeAppend, nullptr,
+                  0);
+  XEvent event;
+  XWindowEvent(display, source, PropertyChangeMask, &event);
+  return event.xproperty.time;
+}
+
+bool has_property(Window window, Atom name) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, name, 0, 1, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success)
+    return false;
+  if (data) XFree(data);
+  return type != None;
+}
+
+// The outermost XdndAware window under the point, as toolkits look for it.
+Window aware_window_at(int x, int y) {
+  Window root = DefaultRootWindow(display), window = root, child = None;
+  int wx, wy;
+  while (XTranslateCoordinates(display, root, window, x, y, &wx, &wy, &child) && child != None) {
+    window = child;
+    if (has_property(window, atom("XdndAware"))) return window;
+  }
+  return None;
+}
+
+bool next_event(XEvent& event, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!XPending(display)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  XNextEvent(display, &event);
+  return true;
+}
+
+// A transfer in pieces to one requestor: the next piece goes when the
+// requestor has deleted the last one.
+struct Transfer {
+  std::string data;
+  Atom type;
+  std::size_t sent = 0;
+  bool done = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::pair<std::string, std::string>> offers;
+  bool any_time = false;
+  std::size_t incr = 0;
+  std::string after_drop;
+  std::vector<std::string> point;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&] {
+      if (++i >= argc) fail("missing value for " + arg);
+      return std::string(argv[i]);
+    };
+    if (arg == "--offer") {
+      std::string offer = value();
+      std::size_t equals = offer.find('=');
+      if (equals == std::string::npos) fail("--offer TYPE=FILE");
+      std::ifstream file(offer.substr(equals + 1), std::ios::binary);
+      if (!file) fail("cannot read " + offer.substr(equals + 1));
+      offers.emplace_back(offer.substr(0, equals),
+                          std::string(std::istreambuf_iterator<char>(file), {}));
+    } else if (arg == "--any-time") {
+      any_time = true;
+    } else if (arg == "--incr") {
+      incr = std::stoul(value());
+    } else if (arg == "--after-drop") {
+      after_drop = value();
+    } else {
+      point.push_back(arg);
+    }
+  }
+  if (point.size() != 2 || offers.empty())
+    fail("usage: xdnd_source [options] --offer TYPE=FILE X Y");
+
+  display = XOpenDisplay(nullptr);
+  if (!display) fail("cannot open the display");
+  XSetErrorHandler(ignore_error);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  source = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
+                         InputOnly, CopyFromParent, CWEventMask, &attributes);
+
+  Window target = aware_window_at(std::stoi(point[0]), std::stoi(point[1]));
+  if (target == None) fail("no XdndAware window there");
+  std::printf("aware 0x%lx\n", target);
+  std::fflush(stdout);
+
+  std::vector<Atom> types;
+  for (const auto& offer : offers) types.push_back(atom(offer.first.c_str()));
+  XChangeProperty(display, source, atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+  Time time = server_time();
+  XSetSelectionOwner(display, atom("XdndSelection"), source, time);
+
+  const long position = (std::stol(point[0]) << 16) | std::stol(point[1]);
+  auto enter = [&] {
+    send_message(target, "XdndEnter", source, (5L << 24) | 1, 0, 0, 0);
+    send_message(target, "XdndPosition", source, 0, position, time, atom("XdndActionCopy"));
+  };
+  enter();
+  // The target answers each position; it must take this one.
+  for (XEvent event;;) {
+    if (!next_event(event, 10)) fail("no XdndStatus");
+    if (event.type == ClientMessage && event.xclient.message_type == atom("XdndStatus")) {
+      if (!(event.xclient.data.l[1] & 1)) fail("the target refused the position");
+      break;
+    }
+  }
+
+  Time drop_time = server_time();
+  send_message(target, "XdndDrop", source, 0, drop_time, 0, 0);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::printf("dropped %lld\n", now.tv_sec * 1000000LL + now.tv_nsec / 1000);
+  std::fflush(stdout);
+  if (after_drop == "leave") {
+    send_message(target, "XdndLeave", source, 0, 0, 0, 0);
+  } else if (after_drop == "enter") {
+    enter();
+  } else if (after_drop == "vanish") {
+    return 0;
+  }
+
+  std::map<std::pair<Window, Atom>, Transfer> transfers;  // by requestor and property
+  for (XEvent event;;) {
+    if (!next_event(event, 20)) {
+      std::printf("no finished\n");
+      return 0;
+    }
+    if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
+      const long* l = event.xclient.data.l;
+      char* action = l[2] ? XGetAtomName(display, static_cast<Atom>(l[2])) : nullptr;
+      std::printf("finished 0x%lx %ld %s\n", static_cast<unsigned long>(l[0]), l[1] & 1,
+                  action ? action : "None");
+      if (action) XFree(action);
+      return 0;
+    }
+    if (event.type == SelectionRequest) {
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      // Qt finds the drop by the request's time and ignores any other.
+      if (!any_time && request.time != drop_time) continue;
+      XEvent notify{};
+      notify.xselection.type = SelectionNotify;
+      notify.xselection.requestor = request.requestor;
+      notify.xselection.selection = request.selection;
+      notify.xselection.target = request.target;
+      notify.xselection.time = request.time;
+      notify.xselection.property = None;
+      char* name = XGetAtomName(display, request.target);
+      for (const auto& offer : offers) {
+        if (offer.first != name) continue;
+        const std::string& data = offer.second;
+        if (incr && data.size() > incr) {
+          XSelectInput(display, request.requestor, PropertyChangeMask);
+          long size = static_cast<long>(data.size());
+          XChangeProperty(display, request.requestor, request.property, atom("INCR"), 32,
+                          PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+          transfers[{request.requestor, request.property}] = Transfer{data, request.target};
+        } else {
+          XChangeProperty(display, request.requestor, request.property, request.target, 8,
+                          PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size()));
+        }
+        notify.xselection.property = request.property;
+        std::printf("requested %s\n", name);
+        std::fflush(stdout);
+      }
+      XFree(name);
+      XSendEvent(display, request.requestor, False, NoEventMask, &notify);
+      XFlush(display);
+    } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+      auto found = transfers.find({event.xproperty.window, event.xproperty.atom});
+      if (found == transfers.end() || found->second.done) continue;
+      Transfer& transfer = found->second;
+      std::size_t size = std::min(incr, transfer.data.size() - transfer.sent);
+      XChangeProperty(display, event.xproperty.window, event.xproperty.atom, transfer.type, 8,
+                      PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(transfer.data.data() + transfer.sent),
+                      static_cast<int>(size));
+      transfer.sent += size;
+      transfer.done = size == 0;  // the empty piece that ends it has gone
+      XFlush(display);
+    }
+  }
+}
