@@ -26,7 +26,7 @@ run_apt() {
 }
 # hold_lock SECONDS: another process holds the lock for that long
 hold_lock() {
-  flock "$lock" sleep "$1" &
+  flock "$lock" sleep "$1" >/dev/null 2>&1 &
   holder=$!
   until lslocks -n -r -o PATH | grep -qxF "$lock"; do sleep 0.1; done
 }
@@ -47,11 +47,10 @@ held_lock() {
 check "a held lock: says who holds it, waits, then runs apt-get" held_lock
 
 lock_kept() {
-  hold_lock 30
+  hold_lock 5
   ! run_apt 2
   local status=$?
-  kill "$holder" 2>/dev/null
-  wait "$holder" 2>/dev/null
+  wait "$holder"
   [ "$status" -eq 0 ] && [ ! -e "$scratch/calls" ] &&
     grep -q "still locked by flock .* giving up" "$scratch/said" || { cat "$scratch/said"; return 1; }
 }
