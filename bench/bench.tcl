@@ -2,12 +2,12 @@
 # plainest way of doing the same job; prints a Markdown table. Run through
 # run.sh, which gives it its own X server.
 #   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
-# Sections: batch responsiveness memory folder startup windows (all by default).
+# Sections: batch responsiveness memory folder drop startup windows (all by default).
 wm withdraw .
 set argv [lassign $argv app_binary bench_bin out_dir]
 set quick [expr {[lindex $argv 0] eq "-quick"}]
 if {$quick} {set argv [lrange $argv 1 end]}
-set sections [expr {[llength $argv] ? $argv : {batch responsiveness memory folder startup windows}}]
+set sections [expr {[llength $argv] ? $argv : {batch responsiveness memory folder drop startup windows}}]
 proc section {name} {expr {$name in $::sections}}
 set here [file dirname [file normalize [info script]]]
 set system_path $env(PATH)
@@ -49,9 +49,10 @@ proc fmt {value {digits 1}} {format %.${digits}f $value}
 set app_pid {}
 set app_name install_apks
 
-proc start_app {} {
+proc start_app {{binary {}}} {
   stop_app
-  set ::app_pid [exec $::app_binary >/dev/null 2>@stderr &]
+  if {$binary eq ""} {set binary $::app_binary}
+  set ::app_pid [exec $binary >/dev/null 2>@stderr &]
   wait_until {$::app_name in [winfo interps]} 30
   wait_until {[send $::app_name {winfo viewable .}]} 30
   # Timing helpers inside the program: a trace on the log widget's command
@@ -74,6 +75,15 @@ proc start_app {} {
       ::apk::on_drop $data
     }
   }
+}
+
+# Readies the program to time a real drop: the time at which a piece of text
+# that matches `pattern` goes into the log.
+proc arm_for {pattern} {
+  send $::app_name [list apply {{pattern} {
+    unset -nocomplain ::bench::done
+    set ::bench::pattern $pattern
+  }} $pattern]
 }
 
 proc stop_app {} {
@@ -272,6 +282,55 @@ row "Folder of 100,000 entries (1,000 packages): drop → first start line" \
 row "  same folder vs a folder of only its 1,000 packages, drop → summary" \
     "[fmt [expr {[median $big_total] / 1e3}]] ms vs [fmt [expr {[median $small_total] / 1e3}]] ms" \
     "99,000 extra entries cost [fmt [expr {([median $big_total] - [median $small_total]) / 1e3}]] ms" "" ""
+stop_app
+
+}
+
+# --- 5b. a real drop of many files ----------------------------------------------------
+if {[section drop]} {
+
+note "real drop of 10,000 files"
+# 10,000 files: a list of about 500,000 bytes, a little more than the
+# 440,000 that Thunar and PCManFM-Qt sent for 10,000 files. GTK sends it in
+# pieces; Qt in one property, and only to a request that carries the drop's
+# time. The time runs from the source's
+# XdndDrop (wall clock) to the first start line going into the log.
+set many [make_packages [file join $scratch many-[string repeat x 10]] 10000]
+set list ""
+foreach path $many {append list [file_uri $path]\r\n}
+set list_file [write_file [file join $scratch drop.uris] $list]
+proc real_drop {options} {
+  arm_for {1. 正在安装*}
+  lassign [list [send $::app_name {winfo rootx .frame.output}] [send $::app_name {winfo rooty .frame.output}]] x y
+  set printed [exec $::bench_bin/xdnd_source {*}$options --offer text/uri-list=$::list_file \
+      [expr {$x + 100}] [expr {$y + 100}]]
+  if {![regexp {dropped (\d+)} $printed -> dropped]} {error "no drop: $printed"}
+  if {[catch {wait_until {[send $::app_name {info exists ::bench::done}]} 10 "" 5}]} {
+    wait_summary
+    return refused
+  }
+  set done [send $::app_name {set ::bench::done}]
+  wait_summary
+  expr {$done - $dropped}
+}
+set sides [list program $app_binary]
+if {[info exists env(BENCH_BASELINE)] && $env(BENCH_BASELINE) ne ""} {
+  lappend sides baseline $env(BENCH_BASELINE)
+}
+foreach {side binary} $sides {
+  start_app $binary
+  foreach {how options} {pieces {--any-time --incr 262144} one {}} {
+    set times {}
+    for {set r 0} {$r < $reps} {incr r} {lappend times [real_drop $options]}
+    set measured [lsearch -all -inline -not $times refused]
+    set drop_ms($side,$how) [expr {[llength $measured] ? "[fmt [expr {[median $measured] / 1e3}]] ms" : "refused"}]
+    note "$side $how: $times"
+  }
+}
+foreach {how text} {pieces "in pieces (INCR, as GTK)" one "in one property, at the drop's time (as Qt)"} {
+  row "Real drop of 10,000 files ([string length $list] bytes) $text: drop → first start line" $drop_ms(program,$how) \
+      [expr {[info exists drop_ms(baseline,$how)] ? "earlier build: $drop_ms(baseline,$how)" : ""}] "" "well under 100 ms"
+}
 stop_app
 
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the program if needed, runs every benchmark under its own X server
 # and prints a Markdown table; raw figures and plots go to $BUILD/bench-out.
-#   bench/run.sh [-quick]
+#   bench/run.sh [-quick] [SECTION ...]
 # BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
-# set. Not a test: the figures depend on the machine.
+# set; BENCH_BASELINE names another build of the program that the drop
+# section measures too (an earlier commit's). Not a test: the figures depend on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -18,6 +19,7 @@ mkdir -p "$bin" "$out"
 cc -O2 -static -o "$bin/adb" "$here/instant_adb.c" 2>/dev/null ||
   cc -O2 -o "$bin/adb" "$here/instant_adb.c"
 cc -O2 -o "$bin/spawn_loop" "$here/spawn_loop.c"
+c++ -std=c++20 -O2 -o "$bin/xdnd_source" "$root/tests/tools/xdnd_source.cpp" -lX11
 
 {
   echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), Linux $(uname -r)"

@@ -1,10 +1,14 @@
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (the posix thread
-# model, for std::thread). Tcl/Tk for Windows is looked for under
-# APK_TCLTK_ROOT, as scripts/windows/deps.sh installs it:
+# model, for std::thread); mingw-w64-i686.cmake does the same for 32-bit
+# Windows. Tcl/Tk for Windows is looked for under APK_TCLTK_ROOT, as
+# scripts/windows/deps.sh installs it:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DAPK_TCLTK_ROOT=<prefix> ...
+if(NOT APK_MINGW_ARCH)
+  set(APK_MINGW_ARCH x86_64)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(APK_MINGW_HOST x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR ${APK_MINGW_ARCH})
+set(APK_MINGW_HOST ${APK_MINGW_ARCH}-w64-mingw32)
 
 set(CMAKE_C_COMPILER ${APK_MINGW_HOST}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${APK_MINGW_HOST}-g++-posix)

@@ -5,6 +5,19 @@ if(MINGW)
   target_link_options(install_apks PRIVATE -municode)
 endif()
 
+# Windows 7 SP1 is the oldest Windows the program runs on (its imports need
+# nothing newer): older ones refuse to load it rather than fail later.
+if(MINGW)
+  target_link_options(install_apks PRIVATE
+    -Wl,--major-os-version,6,--minor-os-version,1
+    -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(APK_MANIFEST_ARCH amd64)
+else()
+  set(APK_MANIFEST_ARCH x86)
+endif()
+
 set(APK_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 set(APK_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
 set(APK_MANIFEST "${CMAKE_CURRENT_BINARY_DIR}/install_apks.manifest")
@@ -23,8 +36,12 @@ if(APK_TCLTK_ROOT)
   install(FILES
       ${APK_TCLTK_ROOT}/bin/tcl86.dll
       ${APK_TCLTK_ROOT}/bin/tk86.dll
-      ${APK_TCLTK_ROOT}/bin/zlib1.dll
     DESTINATION .)
+  # scripts/windows/deps.sh links zlib into tcl86.dll; other builds of Tcl
+  # (MSYS2's) come with it as a DLL
+  if(EXISTS ${APK_TCLTK_ROOT}/bin/zlib1.dll)
+    install(FILES ${APK_TCLTK_ROOT}/bin/zlib1.dll DESTINATION .)
+  endif()
   install(DIRECTORY ${APK_TCLTK_ROOT}/lib/tcl8.6 ${APK_TCLTK_ROOT}/lib/tcl8
     DESTINATION lib)
   install(DIRECTORY ${APK_TCLTK_ROOT}/lib/tk8.6 DESTINATION lib

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that are missing. Usage: install-deps.sh run|test
 set -eu
+. "$(dirname "$0")/apt.sh"
 
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
 # locales and libc-l10n: the tests read glibc's own Chinese error texts;
@@ -28,8 +29,8 @@ for p in $wanted; do
 done
 if [ -n "$missing" ]; then
   echo "Installing:$missing"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
 # The tests run the program under LANG=zh_CN.UTF-8, a locale Debian does not

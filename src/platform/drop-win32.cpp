@@ -1,8 +1,12 @@
-// Drops through OLE: the main window's frame, the window Windows itself puts
-// around Tk's, is an IDropTarget for lists of files (CF_HDROP), which hands
-// the paths to the drop handler as a Tcl list.
+// Drops on the main window's frame, the window Windows itself puts around
+// Tk's: through OLE, as an IDropTarget for lists of files (CF_HDROP), and as
+// the shell's older WM_DROPFILES message, which the shell uses where OLE
+// cannot reach the window. Both hand the paths to the drop handler as a Tcl
+// list.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,9 @@
 #include "platform/win32.h"
 #include "tcl/interp.h"
 
+#include <commctrl.h>
 #include <ole2.h>
+#include <shellapi.h>
 
 namespace platform {
 
@@ -65,10 +71,30 @@ std::vector<std::string> dropped_paths(IDataObject* data) {
   return win32::dropped_file_paths(list.data(), list.size(), win32::system_ansi_code_page());
 }
 
+// Hands the paths of one drop to the drop handler; on the UI thread.
+class DropHandler {
+ public:
+  DropHandler(tcl::Interp& interp, std::string on_drop_command)
+      : interp_(interp), on_drop_command_(std::move(on_drop_command)) {}
+
+  void deliver(const std::vector<std::string>& paths) const {
+    std::vector<tcl::Obj> items(paths.begin(), paths.end());
+    try {
+      interp_.call({on_drop_command_, tcl::Obj::list(items)});
+    } catch (const tcl::Error&) {
+      // Reported the way Tk reports a failed event binding.
+      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+    }
+  }
+
+ private:
+  tcl::Interp& interp_;
+  std::string on_drop_command_;
+};
+
 class DropTarget final : public IDropTarget {
  public:
-  DropTarget(tcl::Interp& interp, std::string on_drop_command)
-      : interp_(interp), on_drop_command_(std::move(on_drop_command)) {}
+  explicit DropTarget(DropHandler handler) : handler_(std::move(handler)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (iid == IID_IUnknown || iid == IID_IDropTarget) {
@@ -111,13 +137,7 @@ class DropTarget final : public IDropTarget {
       *effect = DROPEFFECT_NONE;
       return S_OK;
     }
-    std::vector<tcl::Obj> items(paths.begin(), paths.end());
-    try {
-      interp_.call({on_drop_command_, tcl::Obj::list(items)});
-    } catch (const tcl::Error&) {
-      // Reported the way Tk reports a failed event binding.
-      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
-    }
+    handler_.deliver(paths);
     *effect = chosen;
     return S_OK;
   }
@@ -129,10 +149,97 @@ class DropTarget final : public IDropTarget {
   }
 
   std::atomic<ULONG> references_{1};
-  tcl::Interp& interp_;
-  std::string on_drop_command_;
+  DropHandler handler_;
   bool accepts_ = false;
 };
+
+// ---- WM_DROPFILES ----
+// A process above the shell's integrity level (the program started with
+// "Run as administrator") gets no OLE drops from it: User Interface Privilege
+// Isolation blocks the calls. The shell then drops the old way, to a window
+// with no OLE target that accepts files (WS_EX_ACCEPTFILES): it copies the
+// file list into the target's process (WM_COPYGLOBALDATA) and posts
+// WM_DROPFILES, messages that UIPI lets through only when the window allows
+// them. Where both ways are registered the shell takes OLE, which also lets
+// the program refuse a move; so OLE is registered unless it cannot work.
+
+// The message that carries the file list across processes; no header names it.
+constexpr UINT wm_copyglobaldata = 0x0049;
+constexpr UINT_PTR drop_files_subclass = 1;
+
+// Owns the HDROP of one WM_DROPFILES.
+class DroppedFiles {
+ public:
+  explicit DroppedFiles(HDROP drop) : drop_(drop) {}
+  DroppedFiles(const DroppedFiles&) = delete;
+  DroppedFiles& operator=(const DroppedFiles&) = delete;
+  ~DroppedFiles() { DragFinish(drop_); }
+  // An HDROP is the global memory block of a CF_HDROP list.
+  std::vector<std::string> paths() const {
+    LockedMemory list(reinterpret_cast<HGLOBAL>(drop_));
+    if (!list.data()) return {};
+    return win32::dropped_file_paths(list.data(), list.size(), win32::system_ansi_code_page());
+  }
+
+ private:
+  HDROP drop_;
+};
+
+LRESULT CALLBACK drop_files_procedure(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR id,
+                                      DWORD_PTR data) {
+  auto* handler = reinterpret_cast<DropHandler*>(data);
+  if (message == WM_DROPFILES) {
+    std::vector<std::string> paths = DroppedFiles(reinterpret_cast<HDROP>(w)).paths();
+    if (!paths.empty()) handler->deliver(paths);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, drop_files_procedure, id);
+    std::unique_ptr<DropHandler> owned(handler);  // the subclass owned it
+  }
+  return DefSubclassProc(window, message, w, l);
+}
+
+void accept_dropped_files(HWND window, DropHandler handler) {
+  auto owned = std::make_unique<DropHandler>(std::move(handler));
+  if (!SetWindowSubclass(window, drop_files_procedure, drop_files_subclass,
+                         reinterpret_cast<DWORD_PTR>(owned.get())))
+    throw tcl::Error("SetWindowSubclass: " + win32::error_message(GetLastError()));
+  owned.release();  // the window's subclass owns it now
+  for (UINT message : {UINT(WM_DROPFILES), UINT(WM_COPYDATA), wm_copyglobaldata}) {
+    if (!ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr))
+      throw tcl::Error("ChangeWindowMessageFilterEx: " + win32::error_message(GetLastError()));
+  }
+  DragAcceptFiles(window, TRUE);
+}
+
+// The integrity level (a SECURITY_MANDATORY_*_RID) of a process's token.
+std::optional<DWORD> integrity_level(HANDLE process) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return std::nullopt;
+  win32::Handle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+  std::vector<unsigned char> label(size);
+  if (size == 0 || !GetTokenInformation(token.get(), TokenIntegrityLevel, label.data(), size, &size))
+    return std::nullopt;
+  PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+  return *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1);
+}
+
+// Whether this process runs at a higher integrity level than the shell (the
+// process of the desktop window, Explorer), whose OLE drags then cannot
+// reach it. Not where there is no shell or its level cannot be read.
+bool above_the_shell() {
+  DWORD shell_id = 0;
+  HWND shell = GetShellWindow();
+  if (!shell || !GetWindowThreadProcessId(shell, &shell_id)) return false;
+  win32::Handle shell_process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_id));
+  if (!shell_process) return false;
+  std::optional<DWORD> ours = integrity_level(GetCurrentProcess());
+  std::optional<DWORD> shells = integrity_level(shell_process.get());
+  return ours && shells && *ours > *shells;
+}
 
 HWND frame_window(tcl::Interp& interp, const std::string& widget) {
   // The frame exists once Tk has mapped the window, which it does when idle.
@@ -155,7 +262,9 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   // children, so the first widget, the main window, stands for all of them.
   if (widgets.empty()) return;
   HWND window = frame_window(interp, widgets.front());
-  auto target = ComPtr<IDropTarget>::attach(new DropTarget(interp, on_drop_command));
+  accept_dropped_files(window, DropHandler(interp, on_drop_command));
+  if (above_the_shell()) return;
+  auto target = ComPtr<IDropTarget>::attach(new DropTarget(DropHandler(interp, on_drop_command)));
   // OLE holds a reference of its own from here on; the window lasts as long
   // as the program.
   HRESULT result = RegisterDragDrop(window, target.get());

@@ -1,5 +1,5 @@
 // Files dropped from the desktop: drop-tkdnd.cpp (X11, through tkdnd) and
-// drop-win32.cpp (OLE).
+// drop-win32.cpp (OLE, and WM_DROPFILES where OLE cannot reach the window).
 #pragma once
 
 #include <string>

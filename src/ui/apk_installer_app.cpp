@@ -3,6 +3,7 @@
 #include "batch/drop.h"
 #include "batch/installer.h"
 #include "platform/drop_target.h"
+#include "ui/display_scale.h"
 
 namespace {
 
@@ -31,11 +32,13 @@ ApkInstallerApp::ApkInstallerApp(tcl::Interp& interp, std::shared_ptr<tcl::UiThr
     throw with_context("cannot load drag and drop support", e);
   }
   interp_.call({"wm", "title", ".", window_title});
-  interp_.call({"wm", "geometry", ".", "500x300"});
+  // 500x300 at 96 DPI; as large in inches on denser screens.
+  const double scale = ui::display_scale(interp_);
+  interp_.call({"wm", "geometry", ".", ui::scaled_size(500, 300, scale)});
   success_count = 0;
   fail_count = 0;
   create_menu();
-  interp_.call({"label", label, "-text", prompt_text, "-pady", 20});
+  interp_.call({"label", label, "-text", prompt_text, "-pady", ui::scaled(20, scale)});
   interp_.call({"pack", label, "-side", "top", "-expand", 1});
   create_text_widget_with_scrollbar();
   register_drop_target();

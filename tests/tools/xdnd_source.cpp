@@ -14,7 +14,8 @@
 //                        vanish: the source ends without answering
 //
 // Drops on the XdndAware window under the root point X,Y. Prints
-// "aware 0x…" (the window it found), then "requested TYPE" for each request
+// "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
+// the drop, for benchmarks), then "requested TYPE" for each request
 // it answered, and "finished 0x… accepted ACTION" (the window that the
 // target's XdndFinished names, whether it took the drop, the action) or
 // "no finished" after 20 s without one.
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,10 @@ int main(int argc, char** argv) {
 
   Time drop_time = server_time();
   send_message(target, "XdndDrop", source, 0, drop_time, 0, 0);
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::printf("dropped %lld\n", now.tv_sec * 1000000LL + now.tv_nsec / 1000);
+  std::fflush(stdout);
   if (after_drop == "leave") {
     send_message(target, "XdndLeave", source, 0, 0, 0, 0);
   } else if (after_drop == "enter") {

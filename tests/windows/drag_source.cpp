@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "file_list.h"
 #include "platform/win32.h"
 
 namespace {
@@ -140,23 +141,7 @@ int wmain(int argc, wchar_t** argv) {
   if (effects.find(L"link") != effects.npos) allowed_effects |= DROPEFFECT_LINK;
 
   std::ifstream in(argv[2], std::ios::binary);
-  std::string list((std::istreambuf_iterator<char>(in)), {});
-  DROPFILES header{};
-  header.pFiles = sizeof header;
-  header.fWide = TRUE;
-  std::wstring names;
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find('\n', start);
-    if (end == list.npos) end = list.size();
-    names += platform::win32::to_wide(list.substr(start, end - start));
-    names.push_back(L'\0');
-    start = end + 1;
-  }
-  names.push_back(L'\0');
-  file_list_block.resize(sizeof header + names.size() * sizeof(wchar_t));
-  std::memcpy(file_list_block.data(), &header, sizeof header);
-  std::memcpy(file_list_block.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+  file_list_block = test::file_list_block(std::string((std::istreambuf_iterator<char>(in)), {}));
 
   if (FAILED(OleInitialize(nullptr))) return 3;
   WNDCLASSW window_class{};

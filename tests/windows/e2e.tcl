@@ -2,12 +2,16 @@
 # drag source in another process (wine turns the X11 drop into an OLE one),
 # the log read back through the clipboard the way a user copies it, what the
 # fake adb.exe received, the windows on the screen and the browser handoff.
-#   wish e2e.tcl PROGRAM_DIR FAKE_ADB RUNNER_TEST SCRATCH
-# Expects DISPLAY, WINEPREFIX and a fake xdg-open first on PATH that appends
-# its arguments to $FAKE_BROWSER_LOG. Ends with "N passed, N failed".
+#   wish e2e.tcl PROGRAM_DIR FAKE_ADB RUNNER_TEST SCRATCH ?main-path?
+# With main-path only the main path: start, drops, adb's arguments, the
+# menu and the About window. Expects DISPLAY, WINEPREFIX and a fake xdg-open
+# first on PATH that appends its arguments to $FAKE_BROWSER_LOG. Ends with
+# "N passed, N failed".
 wm withdraw .
-lassign [lmap arg $argv {file normalize $arg}] program_dir fake_adb runner_test scratch
+lassign [lmap arg [lrange $argv 0 3] {file normalize $arg}] program_dir fake_adb runner_test scratch
+set main_path_only [expr {[lindex $argv 4] eq "main-path"}]
 set drag_source [file join [file dirname $runner_test] drag_source.exe]
+set probe [file join [file dirname $runner_test] window_probe.exe]
 set here [file dirname [file normalize [info script]]]
 source [file join $here .. tools shared.tcl]
 set title 砚舟apk批量安装器
@@ -275,15 +279,50 @@ check "About window: its link hands the home page to the desktop's browser" {
   read_file $::env(FAKE_BROWSER_LOG)
 } "https://yanzhou.example/\n" ;# winebrowser hands the address on in its canonical form
 
-check "About window: the program's icon; the main window keeps Tk's own" {
-  # the About window opened by the test before
+check "About window and main window: the program's icon, as wine hands it to X" {
+  # the About window opened by the test before; the main window sets no icon
+  # and shows Tk's default, which the Tk we ship has from the program
   set about [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0]
-  set icons [icons::of_window $about]
-  set main [icons::of_window [main_window]]
-  list [lsort -integer [dict keys $icons]] \
-      [lmap size [lsort -integer [dict keys $icons]] {icons::differences $size [dict get $icons $size]}] \
-      [expr {$main ne {} && $main ne $icons}]
-} {{16 32} {0 0} 1}
+  lmap window [list $about [main_window]] {
+    set icons [icons::of_window $window]
+    lmap size [lsort -integer [dict keys $icons]] {
+      list $size [icons::differences $size [dict get $icons $size]]
+    }
+  }
+} {{{16 0} {32 0}} {{16 0} {32 0}}}
+
+check "main window: the icons Windows shows for it (title bar, taskbar, Alt-Tab) are the program's" {
+  exec wine $probe icon $title [win [file join $here .. .. packaging icons install_apks.ico]]
+} "32 same\n16 same"
+
+check "WM_DROPFILES with a real HDROP, the shell's way to an elevated window: the batch exact" {
+  # what Explorer sends when OLE cannot reach the window; wine has no UIPI,
+  # so the message is posted from inside the program's process
+  set dir [file join $scratch "dropfiles 旧式"]
+  set a [write_file [file join $dir "a b.apk"] ok]
+  set b [write_file [file join $dir "中文 名字.apk"] fail]
+  set c [write_file [file join $dir "文件夹 two" "x 中.apk"] ok]
+  set text [write_file [file join $dir "说明.txt"] ok]
+  set lone [win_bytes $dir]\\a\xED\xA0\x80b.apk
+  set list [write_file [file join $scratch dropfiles-list.txt] \
+      [join [list [win_bytes $a] [win_bytes $b] [win_bytes [file dirname $c]] [win_bytes $text] $lone] \n]]
+  file delete $::adb_log
+  set posted [exec wine $probe dropfiles $title [win $list]]
+  set log [wait_log *安装完成*]
+  set expected "[ok 1 [win $a]][failed 2 [win $b]][ok 3 [win $c]][ignored [win $text]]"
+  set first_lines [string range $log 0 [string length $expected]-1]
+  set rest [string range $log [string length $expected] end]
+  list $posted [expr {$first_lines eq $expected ? "log ok" : $log}] \
+      [string match "忽略非APK文件：*b.apk\n[summary 2 1]" $rest] [adb_calls]
+} [list posted "log ok" 1 [list [list install [win [file join $scratch "dropfiles 旧式" "a b.apk"]]] \
+    [list install [win [file join $scratch "dropfiles 旧式" "中文 名字.apk"]]] \
+    [list install [win [file join $scratch "dropfiles 旧式" "文件夹 two" "x 中.apk"]]]]]
+
+if {$main_path_only} {
+  stop_app
+  puts "$passed passed, $failed failed"
+  exit [expr {$failed > 0}]
+}
 
 # A fresh start: the About window, still open, covers the main window's middle.
 start_app $bin
@@ -380,6 +419,111 @@ check "adb missing from PATH, an adb.exe in the current folder: the system's mes
   set expected "[start 1 [win $package]]1. 运行命令时出错：$message\n[summary 0 0]"
   list [expr {$message ne ""}] [expr {$log eq $expected ? "log ok" : $log}] [adb_calls]
 } {1 {log ok} {}}
+
+# ---- Other screen densities ----
+# Windows' display scale is the prefix's LogPixels, which wine reads when a
+# program starts. Screenshots of each go to wine-tests/screenshots.
+set shots [file join [file dirname $scratch] screenshots]
+file mkdir $shots
+
+proc set_dpi {dpi} {
+  exec wine reg add {HKCU\Control Panel\Desktop} /v LogPixels /t REG_DWORD /d $dpi /f \
+      >/dev/null 2>@1
+}
+
+proc screenshot {window file} {
+  exec xwd -silent -id $window | xwdtopnm -quiet | pnmtopng -quiet > $file
+  return $file
+}
+
+proc dark {image x y} {
+  lassign [$image get $x $y] r g b
+  expr {$r + $g + $b < 384}
+}
+proc white {image x y} {
+  lassign [$image get $x $y] r g b
+  expr {$r >= 250 && $g >= 250 && $b >= 250}
+}
+
+# What a screenshot of the main window, with the log scrolled to its end,
+# shows: {lines prompt_inside last_line_inside}. lines: how many lines of
+# text the log area holds (its height over the distance between two lines);
+# prompt_inside: the prompt's text keeps off the window's edges;
+# last_line_inside: the log's last line ends above the area's bottom.
+proc log_view {file} {
+  set image [image create photo -file $file]
+  set w [image width $image]
+  set h [image height $image]
+  # the log area: white from its top border down to the bottom
+  for {set top [expr {$h - 3}]} {$top > 0} {incr top -1} {
+    if {![white $image 1 $top] && ![white $image 10 $top]} break
+  }
+  incr top
+  # rows with ink, left of the scroll bar, as bands
+  set bands {}
+  set in 0
+  for {set y $top} {$y < $h - 1} {incr y} {
+    set ink 0
+    for {set x 2} {$x < $w * 0.9 && !$ink} {incr x} {set ink [dark $image $x $y]}
+    if {$ink && !$in} {set start $y}
+    if {!$ink && $in} {lappend bands [list $start $y]}
+    set in $ink
+  }
+  # the distance between two whole lines, the first being cut by the view
+  set pitch [expr {[lindex $bands 2 0] - [lindex $bands 1 0]}]
+  set lines [expr {($h - $top) / $pitch}]
+  set last_inside [expr {!$in && [lindex $bands end 1] < $h - 2}]
+  # the prompt: ink between the menu and the log area stays clear of the sides
+  set left $w
+  set right 0
+  for {set y [expr {$top / 4}]} {$y < $top - 2} {incr y 2} {
+    for {set x 0} {$x < $w} {incr x} {
+      if {[dark $image $x $y]} {
+        if {$x < $left} {set left $x}
+        if {$x > $right} {set right $x}
+      }
+    }
+  }
+  image delete $image
+  list $lines [expr {$left > 0 && $right < $w - 1 && $right > $left}] $last_inside
+}
+
+# forty names of nothing: forty short ignore lines
+set names {}
+for {set i 1} {$i <= 40} {incr i} {lappend names [format {Z:\d\%02d.txt} $i]}
+set list [write_file [file join $scratch dpi-list.txt] [join $names \n]]
+set view_at_96 {}
+foreach {dpi main_size about_size} {
+  96 {500 300} {300 200}   120 {625 375} {375 250}
+  144 {750 450} {450 300}  192 {1000 600} {600 400}
+} {
+  check "at $dpi DPI: the windows scaled by [expr {$dpi / 96.0}], the log as long in lines, no text cut" {
+    set_dpi $dpi
+    start_app
+    set main [exec wine $probe size $title]
+    exec wine $probe dropfiles $title [win $list]
+    wait_log *安装完成*
+    # the log's text selected by log_text would show in the picture
+    lassign [window_geometry] x y w h
+    exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h - 40}] click 1
+    after 500
+    set view [log_view [screenshot [main_window] [file join $shots main-$dpi.png]]]
+    if {$dpi == 96} {set view_at_96 $view}
+    exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h / 2}] click 1 \
+        key F10 sleep 0.3 key Down sleep 0.3 key Return
+    wait_until {![catch {exec xdotool search --onlyvisible --name "^关于\$"}]} 30 "the About window"
+    after 500
+    set about [exec wine $probe size 关于]
+    screenshot [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0] \
+        [file join $shots about-$dpi.png]
+    lassign $view lines prompt_inside last_inside
+    puts "     (log lines: $lines at $dpi DPI)"
+    # font sizes round to whole pixels, so a line may be lost or won
+    list $main $about [expr {$lines >= [lindex $view_at_96 0] - 1 && $lines > 10}] \
+        $prompt_inside $last_inside
+  } [list $main_size $about_size 1 1 1]
+}
+set_dpi 96
 
 stop_app
 puts "$passed passed, $failed failed"

@@ -1,17 +1,28 @@
 #!/bin/bash
-# The packages as a user gets them: the portable zip (names marked as UTF-8,
+# The packages as a user gets them: the portable zips (names marked as UTF-8,
 # the program's files inside its Chinese-named folder) and the installer, run
-# silently under wine: files, shortcuts and uninstall entry, then uninstalled.
-# The icon and version resources that Explorer shows are read back from the
-# program, the installer and the uninstaller.
-#   package_test.sh DIST_DIR STAGE_DIR   (WINEPREFIX set; ends "N passed, N failed")
+# silently under wine, for the current user and for all users: files,
+# shortcuts and uninstall entry, then uninstalled. The icon and version
+# resources that Explorer shows are read back from the program, the installer
+# and the uninstaller. The 32-bit build, which wine64 cannot run, is checked
+# as files: machine types, imports, Windows version fields. What makes them a
+# release: the lean folder, the licence notices, hardened and stripped
+# executables, and, when APK_SIGNING_CERTIFICATE names the certificate they
+# were signed with, a valid signature on each.
+#   package_test.sh DIST_DIR STAGE_DIR STAGE32_DIR [main-path]
+# (WINEPREFIX set; ends "N passed, N failed"). main-path: the installs only.
 set -uo pipefail
-dist=$1 stage=$2
+dist=$1 stage=$2 stage32=$3
+main_path_only=$([ "${4:-}" = main-path ] && echo 1 || echo 0)
 name=砚舟apk批量安装器
 source "$(dirname "$0")/../tools/checks.sh"
 
-zip_file=$(ls "$dist"/*.zip)
+zip_file=$(ls "$dist"/*-win64.zip)
+zip32_file=$(ls "$dist"/*-win32.zip)
 setup=$(ls "$dist"/*.exe)
+# The installer's twin with a 64-bit stub (build.sh): the one that runs here,
+# as no 32-bit program runs on this machine.
+setup_here=$dist/../wine-installer/$(basename "$setup")
 here=$(cd "$(dirname "$0")" && pwd)
 ico=$here/../../packaging/icons/install_apks.ico
 # the version is in the packages' names
@@ -41,13 +52,13 @@ check "installer: the program's icon" has_our_icon "$setup"
 check "installer: the version resource names product, maker and version $version" \
   has_version "$setup" "ProductName=$name" "CompanyName=砚舟" "FileVersion=$version" \
   "ProductVersion=$version" "FILEVERSION=$version.0.0"
-zip_lists_stage() {
-  diff <(cd "$stage/.." && find "$name" -type f | sort) \
-       <(unzip -Z1 "$zip_file" | grep -v '/$' | sort)
+zip_lists_stage() {  # zip_lists_stage ZIP STAGE
+  diff <(cd "$2/.." && find "$name" -type f | sort) \
+       <(unzip -Z1 "$1" | grep -v '/$' | sort)
 }
-zip_names_utf8() {
+zip_names_utf8() {  # zip_names_utf8 ZIP
   # bit 11 of the general purpose flags in every central directory entry
-  tclsh8.6 /dev/stdin "$zip_file" <<'TCL'
+  tclsh8.6 /dev/stdin "$1" <<'TCL'
 set f [open [lindex $argv 0] rb]
 set data [read $f]
 close $f
@@ -62,58 +73,127 @@ for {set i 0} {$i < $count} {incr i} {
 }
 TCL
 }
-check "zip: the portable folder's files under its Chinese name" zip_lists_stage
-check "zip: file names marked as UTF-8" zip_names_utf8
-zip_program_icon() {
+zip_program_icon() {  # zip_program_icon ZIP
   local unpacked=$WINEPREFIX/drive_c/zip-program.exe
-  unzip -p "$zip_file" "$name/install_apks.exe" >"$unpacked" && has_our_icon "$unpacked"
+  unzip -p "$1" "$name/install_apks.exe" >"$unpacked" && has_our_icon "$unpacked"
   local status=$?
   rm -f "$unpacked"
   return $status
 }
-check "zip: the program inside with the program's icon" zip_program_icon
-
-# no spaces: wine would quote the argument, and NSIS reads /D= only unquoted
-install_dir='C:\测试安装\'"$name"
-unix_dir=$(winepath -u "$install_dir" 2>/dev/null)
-rm -rf "$unix_dir"
-wine "$setup" /S "/D=$install_dir" </dev/null >/dev/null 2>&1
-wineserver -w
-installed() {
-  for f in install_apks.exe tcl86.dll tk86.dll zlib1.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl \
-      uninstall.exe; do
-    [ -f "$unix_dir/$f" ] || return 1
+# ASLR (high entropy on 64-bit images) and NX, as objdump lists the
+# DllCharacteristics.
+hardened() {
+  local file flag header wanted=(DYNAMIC_BASE NX_COMPAT)
+  for file; do
+    header=$(x86_64-w64-mingw32-objdump -p "$file")
+    if grep -q '^Magic[[:space:]]*020b' <<<"$header"; then wanted+=(HIGH_ENTROPY_VA); fi
+    for flag in "${wanted[@]}"; do
+      grep -qw "$flag" <<<"$header" || { echo "$file: not $flag"; return 1; }
+    done
   done
 }
-shortcut() {
-  local start_menu
-  start_menu=$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')
-  [ -f "$start_menu/$name.lnk" ]
+# osslsigncode's verdict on each file, against the certificate they were signed with.
+signed() {
+  local file out
+  for file; do
+    out=$(osslsigncode verify -CAfile "$APK_SIGNING_CERTIFICATE" -in "$file" 2>&1) ||
+      { printf '%s:\n%s\n' "$file" "$out"; return 1; }
+  done
 }
-# The uninstall entry as regedit exports it: "Name"=value lines.
+if [ "$main_path_only" = 0 ]; then
+  for zip in "$zip_file:$stage" "$zip32_file:$stage32"; do
+    z=${zip%%:*} s=${zip#*:} what=$(basename "${z%.zip}" | sed 's/.*-//')
+    check "zip $what: the portable folder's files under its Chinese name" zip_lists_stage "$z" "$s"
+    check "zip $what: file names marked as UTF-8" zip_names_utf8 "$z"
+    check "zip $what: the program inside with the program's icon" zip_program_icon "$z"
+  done
+  source "$(dirname "$0")/pe_checks.sh"
+
+  # Every executable and DLL of both folders.
+  mapfile -t executables < <(find "$stage" "$stage32" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+  # objdump -f lists HAS_SYMS while a symbol table is left
+  stripped() {
+    local file
+    for file; do
+      ! x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug_' &&
+        ! x86_64-w64-mingw32-objdump -f "$file" | grep -qw HAS_SYMS || { echo "$file: not stripped"; return 1; }
+    done
+  }
+  check "folders: ASLR (with high entropy on 64-bit) and NX for both programs and every DLL" hardened "${executables[@]}"
+  check "folders: both programs and every DLL stripped" stripped "${executables[@]}"
+  # The files whose absence would not show in a test under wine's English
+  # locale: the code pages of Chinese and English Windows, Tk's texts in both.
+  for file in lib/tcl8.6/encoding/cp936.enc lib/tcl8.6/encoding/cp1252.enc \
+      lib/tk8.6/msgs/zh_cn.msg lib/tk8.6/msgs/en.msg; do
+    check "folder: $file kept" test -f "$stage/$file"
+  done
+  # Nothing of what no program of ours opens.
+  lean() {
+    local extra
+    extra=$(cd "$stage" && find lib \( -path '*/tzdata/*' -o -path '*/demos/*' -o -name 'tcltest*' \
+      -o -name 'http-*.tm' -o -path '*/images/*' -o -name '*.c' \))
+    [ -z "$extra" ] || { echo "$extra"; return 1; }
+  }
+  check "folder: no time zones, demos, images, tcltest or http" lean
+  licences() {
+    local part
+    for part in Tcl Tk zlib MinGW-w64 GCC-runtime; do
+      grep -q "^$part" "$stage/licenses/README.txt" && [ -s "$stage/licenses/$part.txt" ] ||
+        { echo "no notice for $part"; return 1; }
+    done
+    grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$stage/licenses/GCC-runtime.txt" &&
+      grep -q 'winpthreads' "$stage/licenses/MinGW-w64.txt" &&
+      grep -q 'Jean-loup Gailly' "$stage/licenses/zlib.txt" &&
+      grep -q 'copyrighted by the Regents of the University of' "$stage/licenses/Tcl.txt"
+  }
+  check "folder: licenses\\ with the notices of Tcl, Tk, zlib, MinGW-w64 and GCC's runtime" licences
+
+  if [ -n "${APK_SIGNING_CERTIFICATE:-}" ]; then
+    check "signed: both programs and every DLL in the folders" signed "${executables[@]}"
+    check "signed: the installer, and its twin with a 64-bit stub" signed "$setup" "$setup_here"
+    zip_signed() {
+      local unpacked=$WINEPREFIX/drive_c/zip-signed.exe status
+      unzip -p "$zip_file" "$name/install_apks.exe" >"$unpacked" && signed "$unpacked"
+      status=$?
+      rm -f "$unpacked"
+      return $status
+    }
+    check "signed: the program in the zip" zip_signed
+  fi
+fi
+
+# A folder of wine's user as Windows names it: user_folder LOCALAPPDATA
+user_folder() { wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+unix_path() { winepath -u "$1" 2>/dev/null; }
+
+# The uninstall entry as regedit exports it from HIVE (HKEY_CURRENT_USER or
+# HKEY_LOCAL_MACHINE): "Name"=value lines.
 uninstall_entry() {
-  local export=$WINEPREFIX/drive_c/uninstall-entry.reg attempt
+  local hive=$1 export=$WINEPREFIX/drive_c/uninstall-entry.reg attempt
   rm -f "$export"
   # regedit's first run in a fresh prefix now and then ends without writing
   # the file; it is asked again
   for attempt in 1 2 3 4 5; do
     wine regedit /E 'C:\uninstall-entry.reg' \
-      'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks' \
+      "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks" \
       </dev/null >/dev/null 2>&1
     wineserver -w
     [ -s "$export" ] && break
     sleep 1
   done
-  iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
+  [ -s "$export" ] && iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
 }
-registered() { uninstall_entry | grep -qx "\"DisplayName\"=\"$name\""; }
-# What Apps / Programs and Features shows: the program's icon, version, maker, size.
-entry_details() {
-  local entry line
-  entry=$(uninstall_entry)
+registered() { uninstall_entry "$1" | grep -qx "\"DisplayName\"=\"$name\""; }
+not_registered() { ! registered "$1"; }
+# What Apps / Programs and Features shows: the program's icon, version, maker,
+# size, and the uninstaller for the mode it was installed in.
+entry_details() {  # entry_details HIVE WINDOWS_DIR MODE
+  local entry line dir=${2//\\/\\\\}
+  entry=$(uninstall_entry "$1")
   # regedit doubles the backslashes
-  for line in "\"DisplayIcon\"=\"${install_dir//\\/\\\\}\\\\install_apks.exe,0\"" \
-      "\"DisplayVersion\"=\"$version\"" "\"Publisher\"=\"砚舟\""; do
+  for line in "\"DisplayIcon\"=\"$dir\\\\install_apks.exe,0\"" \
+      "\"DisplayVersion\"=\"$version\"" "\"Publisher\"=\"砚舟\"" \
+      "\"UninstallString\"=\"\\\"$dir\\\\uninstall.exe\\\" /$3\""; do
     grep -qxF -- "$line" <<<"$entry" || { printf 'no %s in:\n%s\n' "$line" "$entry"; return 1; }
   done
   # at least the program itself, in KiB
@@ -122,13 +202,147 @@ entry_details() {
   [ -n "$size" ] && [ $((16#$size)) -ge $(($(stat -c %s "$stage/install_apks.exe") / 1024)) ] ||
     { echo "EstimatedSize: ${size:-none}"; return 1; }
 }
-check "installer: the program's files in the chosen folder" installed
-check "installer: a Start menu shortcut named $name" shortcut
-check "installer: registered for uninstalling as $name" registered
-check "uninstall entry: the program's icon, version $version, publisher and size" entry_details
-check "uninstaller: the program's icon" has_our_icon "$unix_dir/uninstall.exe"
-wine "$unix_dir/uninstall.exe" /S "_?=$install_dir" </dev/null >/dev/null 2>&1
-wineserver -w
-removed() { [ ! -e "$unix_dir/install_apks.exe" ] && [ ! -e "$unix_dir/lib" ] && ! shortcut; }
-check "uninstaller: files and shortcut removed" removed
+installed() {
+  for f in install_apks.exe tcl86.dll tk86.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl \
+      licenses/README.txt uninstall.exe; do
+    [ -f "$1/$f" ] || { echo "no $f in $1"; return 1; }
+  done
+}
+# The build for this system: wine64 is 64-bit Windows on x86-64.
+installed_64bit() { objdump -f "$1/install_apks.exe" | grep -q 'file format pei-x86-64'; }
+exists() { [ -e "$1" ]; }
+removed() { [ ! -e "$1/install_apks.exe" ] && [ ! -e "$1/lib" ] && [ ! -e "$2" ]; }
+
+# One install and uninstall, silent, as a user or an administrator would:
+#   install_round MODE WINDOWS_DIR START_MENU DESKTOP HIVE [SETUP_ARGS...]
+install_round() {
+  local mode=$1 dir=$2 start_menu=$3 desktop=$4 hive=$5 unix_dir
+  shift 5
+  unix_dir=$(unix_path "$dir")
+  rm -rf "$unix_dir"
+  wine "$setup_here" /S "$@" </dev/null >/dev/null 2>&1
+  wineserver -w
+  check "install for $mode: the program's files in $dir" installed "$unix_dir"
+  check "install for $mode: the 64-bit program, as the system is" installed_64bit "$unix_dir"
+  check "install for $mode: a Start menu shortcut named $name" exists "$(unix_path "$start_menu")/$name.lnk"
+  check "install for $mode: a desktop shortcut named $name" exists "$(unix_path "$desktop")/$name.lnk"
+  check "install for $mode: registered for uninstalling as $name under $hive" registered "$hive"
+  check "install for $mode: the uninstall entry's icon, version, publisher, size, command" \
+    entry_details "$hive" "$dir" "$mode"
+  check "install for $mode: the uninstaller has the program's icon" has_our_icon "$unix_dir/uninstall.exe"
+  if [ -n "${APK_SIGNING_CERTIFICATE:-}" ]; then
+    check "install for $mode: the uninstaller it wrote is signed" signed "$unix_dir/uninstall.exe"
+  fi
+  check "install for $mode: the uninstaller with ASLR and NX" hardened "$unix_dir/uninstall.exe"
+  check "install for $mode: the licence notices in the chosen folder" diff -r "$stage/licenses" "$unix_dir/licenses"
+  # _? keeps the uninstaller in place, so that wine waits for it
+  wine "$unix_dir/uninstall.exe" "/$mode" /S "_?=$dir" </dev/null >/dev/null 2>&1
+  wineserver -w
+  check "uninstall for $mode: files and shortcut removed" removed "$unix_dir" \
+    "$(unix_path "$start_menu")/$name.lnk"
+  check "uninstall for $mode: the uninstall entry removed" not_registered "$hive"
+}
+
+check "installer: ASLR and NX, on both stubs" hardened "$setup" "$setup_here"
+
+# An entry left by an earlier run would make the installer update that
+# install in its mode.
+for hive in HKCU HKLM; do
+  wine reg delete "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks" /f \
+    </dev/null >/dev/null 2>&1
+done
+local_app_data=$(user_folder LOCALAPPDATA)
+app_data=$(user_folder APPDATA)
+programs='Microsoft\Windows\Start Menu\Programs'
+# By default: for the current user, where that user's programs go.
+install_round CurrentUser "$local_app_data\\Programs\\$name" "$app_data\\$programs" \
+  "$(user_folder USERPROFILE)\\Desktop" HKEY_CURRENT_USER
+check "install for CurrentUser: nothing written for all users" not_registered HKEY_LOCAL_MACHINE
+# For all users, into a folder of the administrator's choice. No spaces in
+# it: wine would quote the argument, and NSIS reads /D= only unquoted.
+install_round AllUsers 'C:\测试安装\'"$name" "C:\\ProgramData\\$programs" \
+  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers '/D=C:\测试安装\'"$name"
+
+# ---- The installer's pages, as a user clicks through them ----
+probe=$dist/../release/tests/windows/window_probe.exe
+title="$name 安装"
+x_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_for_window() {  # wait_for_window TITLE: its X window id
+  local id attempt
+  for attempt in $(seq 300); do
+    id=$(x_window "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# The texts of the installer's page, whose title ends in a space on some
+# pages, once they hold TEXT (or after 60 s, for the message).
+page_with() {
+  local page attempt
+  for attempt in $(seq 120); do
+    page=$({ wine "$probe" texts "$title"; wine "$probe" texts "$title "; } 2>/dev/null | tr -d '\r')
+    grep -qF -- "$1" <<<"$page" && break
+    sleep 0.5
+  done
+  printf '%s\n' "$page"
+}
+contains() { grep -qF -- "$2" <<<"$1" || { printf 'no %s in:\n%s\n' "$2" "$1"; return 1; }; }
+lacks() { ! grep -qF -- "$2" <<<"$1" || { printf '%s in:\n%s\n' "$2" "$1"; return 1; }; }
+# No adb.exe on wine's PATH here: the finish page says so. Under wine the
+# installer has administrator rights, so the program is started by Explorer.
+if [ "$main_path_only" = 0 ]; then
+  shots=$WINEPREFIX/../screenshots
+  mkdir -p "$shots"
+  wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  # welcome, then for whom (offered to an administrator)
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  sleep 1
+  mode_page=$(page_with "只为我自己安装")
+  check "installer: its own branding text, not NSIS's" contains "$mode_page" "$name 2.0"
+  check "installer: no Nullsoft line" lacks "$mode_page" "Nullsoft"
+  check "installer: for the current user unless chosen otherwise" contains "$mode_page" "只为我自己安装"
+  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-mode.png"
+  # the folder, then install: the finish page's title ends in a space
+  xdotool key Return sleep 1 key Return
+  finish_page=$(page_with "运行 $name(&R)")
+  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish.png"
+  check "finish page: adb.exe not on PATH, said in Chinese" contains "$finish_page" \
+    "注意：PATH 中没有找到 adb.exe，本程序要用它来安装 APK。"
+  check "finish page: how to put Android's platform tools on PATH" contains "$finish_page" \
+    "把该文件夹加入用户变量 Path"
+  check "finish page: the box to start the program" contains "$finish_page" "运行 $name(&R)"
+  installer_process=$(wine "$probe" process "$title " 2>/dev/null | tr -d '\r' | cut -d' ' -f1)
+  xdotool key Return
+  started() {
+    wait_for_window "$name" >/dev/null || { echo "the program did not start"; return 1; }
+    local parent
+    parent=$(wine "$probe" process "$name" 2>/dev/null | tr -d '\r' | cut -d' ' -f2)
+    [ -n "$parent" ] && [ "$parent" != "$installer_process" ] ||
+      { echo "started by process $parent, the installer is $installer_process"; return 1; }
+  }
+  check "finish page: starts the program through Explorer, not as the installer's child" started
+  uninstall_for_user() {
+    wineserver -k
+    wine "$(unix_path "$local_app_data\\Programs\\$name")/uninstall.exe" /CurrentUser /S \
+      "_?=$local_app_data\\Programs\\$name" </dev/null >/dev/null 2>&1
+    wineserver -w
+  }
+  uninstall_for_user
+
+  # With an adb.exe in a folder on PATH the finish page says nothing of it.
+  adb_dir=$WINEPREFIX/drive_c/adb-on-path
+  mkdir -p "$adb_dir"
+  : >"$adb_dir/adb.exe"
+  WINEPATH='C:\adb-on-path' wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  page_with "只为我自己安装" >/dev/null
+  xdotool key Return sleep 1 key Return
+  finish_page=$(page_with "运行 $name(&R)")
+  check "finish page: no word of adb.exe when it is on PATH" lacks "$finish_page" "adb.exe"
+  uninstall_for_user
+  rm -rf "$adb_dir"
+fi
 checks_done
