@@ -36,8 +36,12 @@ if(APK_TCLTK_ROOT)
   install(FILES
       ${APK_TCLTK_ROOT}/bin/tcl86.dll
       ${APK_TCLTK_ROOT}/bin/tk86.dll
-      ${APK_TCLTK_ROOT}/bin/zlib1.dll
     DESTINATION .)
+  # scripts/windows/deps.sh links zlib into tcl86.dll; other builds of Tcl
+  # (MSYS2's) come with it as a DLL
+  if(EXISTS ${APK_TCLTK_ROOT}/bin/zlib1.dll)
+    install(FILES ${APK_TCLTK_ROOT}/bin/zlib1.dll DESTINATION .)
+  endif()
   install(DIRECTORY ${APK_TCLTK_ROOT}/lib/tcl8.6 ${APK_TCLTK_ROOT}/lib/tcl8
     DESTINATION lib)
   install(DIRECTORY ${APK_TCLTK_ROOT}/lib/tk8.6 DESTINATION lib

@@ -1,14 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages that are missing. Usage: install-deps.sh run|test
 set -eu
+. "$(dirname "$0")/apt.sh"
 
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
 # locales and libc-l10n: the tests read glibc's own Chinese error texts;
 # x11-utils: xprop and xwininfo read the windows' properties; the rest check the
 # icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its
-# dependencies)
+# dependencies); the Wayland suite runs the program under XWayland beside real
+# compositors (sway, mutter, kwin), with a GTK 4 drag source and a D-Bus
+# pointer client in Python (dbus-daemon: dbus-run-session; passwd: useradd)
 test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n x11-utils icoutils
-  lintian desktop-file-utils appstream dpkg-dev"
+  lintian desktop-file-utils appstream dpkg-dev
+  sway xwayland mutter kwin-wayland python3 python3-gi gir1.2-gtk-4.0 dbus-daemon passwd"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;
@@ -25,8 +29,8 @@ for p in $wanted; do
 done
 if [ -n "$missing" ]; then
   echo "Installing:$missing"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
 # The tests run the program under LANG=zh_CN.UTF-8, a locale Debian does not

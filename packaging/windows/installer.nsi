@@ -13,6 +13,14 @@
 !else
   Target x86-unicode
 !endif
+
+; Signing: build.sh names its signing script when the maker gives a
+; certificate. The uninstaller is signed before it is packed into the
+; installer, the installer once it is made.
+!ifdef SIGN_SCRIPT
+!uninstfinalize '"${SIGN_SCRIPT}" "%1"'
+!finalize '"${SIGN_SCRIPT}" "%1"'
+!endif
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
@@ -197,8 +205,8 @@ Section "Uninstall"
   Delete "$INSTDIR\install_apks.exe"
   Delete "$INSTDIR\tcl86.dll"
   Delete "$INSTDIR\tk86.dll"
-  Delete "$INSTDIR\zlib1.dll"
   RMDir /r "$INSTDIR\lib"
+  RMDir /r "$INSTDIR\licenses"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -5,12 +5,23 @@
 # and packs a portable zip for each and the one installer for both into
 # build-win/dist.
 #   APK_WIN_BUILD  the build folder (default: build-win)
+#   APK_WIN_TESTS  OFF: build no test programs
+#   APK_WIN_LEAN   0: keep all of Tcl/Tk's library (to measure what it opens)
+#   SIGN_PKCS12, SIGN_PASSWORD_FILE, SIGN_TIMESTAMP_URL: sign everything
+#                  (scripts/windows/sign.sh); unsigned without them
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build=${APK_WIN_BUILD:-$root/build-win}
 jobs=${APK_JOBS:-2}
 name=砚舟apk批量安装器
+source scripts/windows/release.sh
+# Every time stamp in the outputs is the last commit's, so that two builds of
+# one commit give the same bytes.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH
 
 scripts/windows/packages.sh
 tcltk=$(scripts/windows/deps.sh | tail -n 1)
@@ -19,21 +30,21 @@ tcltk32=$(scripts/windows/deps.sh i686 | tail -n 1)
 echo "build.sh: building install_apks.exe" >&2
 cmake -S . -B "$build/release" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DAPK_TCLTK_ROOT="$tcltk" -DAPK_BUILD_TESTS=OFF \
-  -DAPK_BUILD_WINDOWS_TESTS=ON >/dev/null
+  -DAPK_BUILD_WINDOWS_TESTS="${APK_WIN_TESTS:-ON}" >/dev/null
 cmake --build "$build/release" -j"$jobs" >/dev/null
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/release/CMakeCache.txt")
 stage=$build/stage/$name
 rm -rf "$build/stage"
 cmake --install "$build/release" --prefix "$stage" --strip >/dev/null
+release_folder "$stage" x86_64-w64-mingw32 "$tcltk"
 
 mkdir -p "$build/dist"
 zip_file=$build/dist/$name-$version-win64.zip
 setup_file=$build/dist/$name-$version-安装程序.exe
 rm -f "$zip_file" "$setup_file"
 echo "build.sh: packing" >&2
-# libarchive marks the names as UTF-8, which Windows' own unzipping reads.
-(cd "$build/stage" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip_file" --format=zip "$name")
+release_zip "$build/stage" "$name" "$zip_file"
 
 # ---- The 32-bit program (i686) ----
 # The same sources and Tcl/Tk built for i686; no test programs, which this
@@ -46,9 +57,9 @@ build_32bit() {
   stage32=$build/stage-i686/$name
   rm -rf "$build/stage-i686"
   cmake --install "$build/release-i686" --prefix "$stage32" --strip >/dev/null
+  release_folder "$stage32" i686-w64-mingw32 "$tcltk32"
   zip32_file=$build/dist/$name-$version-win32.zip
-  rm -f "$zip32_file"
-  (cd "$build/stage-i686" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip32_file" --format=zip "$name")
+  release_zip "$build/stage-i686" "$name" "$zip32_file"
 }
 build_32bit
 
@@ -68,7 +79,8 @@ make_sidebar
 # ---- The installer ----
 make_installer() {  # make_installer OUTFILE [-DSTUB64]
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage" -DSTAGE32="$stage32" \
-    -DSIDEBAR="$sidebar" -DOUTFILE="$1" "${@:2}" packaging/windows/installer.nsi >/dev/null
+    -DSIDEBAR="$sidebar" -DOUTFILE="$1" ${SIGN_PKCS12:+-DSIGN_SCRIPT="$root/scripts/windows/sign.sh"} \
+    "${@:2}" packaging/windows/installer.nsi >/dev/null
 }
 make_installer "$setup_file"
 # The same installer with a 64-bit stub, for the tests under wine64 only.

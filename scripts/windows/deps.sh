@@ -5,6 +5,7 @@
 #   deps.sh [x86_64|i686]   64-bit (the default) or 32-bit Windows
 #   APK_WIN_DEPS_DIR  where the builds are kept (default: build-win/deps)
 set -euo pipefail
+source "$(dirname "$0")/../apt.sh"
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 deps_dir=${APK_WIN_DEPS_DIR:-$root/build-win/deps}
@@ -16,7 +17,9 @@ esac
 host=$arch-w64-mingw32
 # What this script does to the sources beyond the plain build, with the icon it
 # gives Tk: a build made another way, or with another icon, is not reused.
-recipe=2
+# 3: Tk with our icon, Debian's zlib linked into tcl86.dll, hardened and
+# stripped DLLs, their licences beside them.
+recipe=3
 tk_icon=$root/packaging/icons/install_apks.ico
 recipe_key=r$recipe-$(sha256sum "$tk_icon" | cut -c1-8)
 
@@ -59,7 +62,7 @@ sources=/etc/apt/sources.list.d/install-apks-deb-src.sources
 restore_sources() {
   if [ -f "$sources" ]; then
     rm -f "$sources"
-    apt-get update -q </dev/null >/dev/null || true
+    apt_get update -q </dev/null >/dev/null || true
   fi
 }
 trap restore_sources EXIT
@@ -74,9 +77,9 @@ else
   sed -n 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$sources"
 fi
 echo "deps.sh: fetching tcl8.6 $tcl_version and tk8.6 $tk_version sources" >&2
-apt-get update -q </dev/null >/dev/null
+apt_get update -q </dev/null >/dev/null
 mkdir -p "$downloads.part"
-(cd "$downloads.part" && apt-get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
+(cd "$downloads.part" && apt_get source -q --download-only -o APT::Sandbox::User=root "tcl8.6=$tcl_version" "tk8.6=$tk_version" \
   </dev/null >/dev/null)
 restore_sources
 trap - EXIT
@@ -93,23 +96,44 @@ use_program_icon
 
 jobs=${APK_JOBS:-2}
 build_type=$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)
-export CC=$host-gcc-posix
-# The DLLs must not need libgcc's.
-export LDFLAGS="-static-libgcc"
+# No build folder's path in the DLLs.
+export CC="$host-gcc-posix -ffile-prefix-map=$work=tcltk"
+# The DLLs must not need libgcc's; ASLR (with high entropy for 64-bit
+# images) and NX for each.
+LDFLAGS="-static-libgcc -Wl,--dynamicbase,--nxcompat"
+case $host in x86_64-*) LDFLAGS+=",--high-entropy-va" ;; esac
+export LDFLAGS
 # configure && make && make install in DIR, quietly; the log is shown on failure.
 build_in() {  # build_in NAME DIR CONFIGURE_ARGS...
   local name=$1 dir=$2 log=$deps_dir/build-$1-$host.log
   shift 2
   echo "deps.sh: building $name for $host" >&2
   if ! (cd "$dir" && ./configure --build="$build_type" --host=$host --enable-threads \
-          $(word_size_option) --prefix="$prefix" "$@" && make -j"$jobs" && make install) >"$log" 2>&1; then
+          $(word_size_option) --prefix="$prefix" "$@" && configured "$name" &&
+          make -j"$jobs" && make install) >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "deps.sh: building $name failed; see $log" >&2
     exit 1
   fi
 }
+# Tcl's Windows build links a zlib1.dll that comes prebuilt in its tarball.
+# It gets Debian's MinGW zlib (kept up to date by Debian) linked into
+# tcl86.dll instead: one DLL fewer to ship, harden and sign. Tk reaches zlib
+# only through Tcl.
+configured() {  # configured NAME: run in the configured folder
+  [ "$1" = Tcl ] || return 0
+  sed -i -e "s#'[^']*/\(libz\.dll\.a\|zdll\.lib\)'#'-l:libz.a'#" \
+    -e 's|-I"${ZLIB_DIR_NATIVE}" ||' \
+    -e 's|^SHARED_LIBRARIES[[:space:]]*=.*|SHARED_LIBRARIES = $(TCL_DLL_FILE)|' Makefile
+  grep -q "^LIBS.*'-l:libz\.a'" Makefile && ! grep -q 'I"${ZLIB_DIR_NATIVE}"' Makefile
+}
 build_in Tcl tcl/win
 build_in Tk tk/win --with-tcl="$work/tcl/win"
+"$host-strip" --strip-all "$prefix"/bin/*.dll "$prefix"/bin/*.exe
+# Their licences travel with the DLLs (scripts/windows/release.sh).
+mkdir -p "$prefix/licenses"
+cp "$work/tcl/license.terms" "$prefix/licenses/Tcl.txt"
+cp "$work/tk/license.terms" "$prefix/licenses/Tk.txt"
 touch "$prefix/.complete"
 rm -rf "$work"
 echo "$prefix"

@@ -3,6 +3,7 @@
 # its tests under wine need. Safe to run again: apt-get only acts on what is
 # missing.
 set -euo pipefail
+source "$(dirname "$0")/../apt.sh"
 
 packages=(
   # the cross compiler, with the posix thread model for std::thread
@@ -13,8 +14,10 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   # building Tcl/Tk from Debian's source packages
   dpkg-dev make cmake
-  # packaging
-  nsis
+  # zlib for Windows, linked into tcl86.dll
+  libz-mingw-w64-dev
+  # packaging; signing a release
+  nsis osslsigncode
   # the tests: wine on a virtual display, a drag source and a CJK font; the
   # resources read back from the executables
   wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils
@@ -24,6 +27,10 @@ packages=(
   x11-apps netpbm
   # the files inside the installer, listed and unpacked
   7zip
+  # the throwaway certificate that the tests sign with
+  openssl
+  # which files the program opens (scripts/windows/runtime-files.sh)
+  inotify-tools
 )
 
 missing=()
@@ -32,11 +39,8 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
 echo "packages.sh: installing ${missing[*]}"
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null; then
-  "${sudo[@]}" apt-get update -q </dev/null >/dev/null
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+if ! apt_get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null; then
+  apt_get update -q </dev/null >/dev/null
+  apt_get install -y -q --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi

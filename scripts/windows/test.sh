@@ -1,15 +1,39 @@
 #!/bin/bash
-# Builds the Windows program (build.sh) and tests it under wine on a virtual
-# display: the command runner's and the platform layer's own tests, the real
-# program from the portable folder, then the zips and the installer, all with
-# wine set to Windows 7; then the main path again with wine set to Windows 10.
-# Ends with "N passed, N failed"; non-zero on any failure.
+# Builds the Windows program (build.sh), signed with a throwaway certificate
+# as a maker signs a release, and tests it under wine on a virtual display:
+# the command runner's and the platform layer's own tests, the real program
+# from the portable folder, then the zips, the installer and their
+# signatures, all with wine set to Windows 7; then the main path again with
+# wine set to Windows 10; last, that a second build of the same commit gives
+# the same bytes. Ends with "N passed, N failed"; non-zero on any failure.
+#   APK_WIN_LANG   the locale the tests run in (default: C.UTF-8)
+#   APK_WIN_OPENS  a file to record there which files under lib\ the program
+#                  opens (scripts/windows/runtime-files.sh)
+#   APK_SKIP_REPRODUCIBLE=1  skips the second build
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 build=${APK_WIN_BUILD:-$root/build-win}
 export APK_WIN_BUILD=$build
 name=砚舟apk批量安装器
+
+# The certificate: self-signed, for code signing, made anew for each run; its
+# password is random and stays in a file only this user reads.
+signing=$build/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+chmod 700 "$signing"
+if ! (cd "$signing" && umask 077 && openssl rand -hex 24 >password &&
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 2 \
+        -subj "/CN=install_apks test signing" -addext extendedKeyUsage=codeSigning &&
+      openssl pkcs12 -export -inkey key.pem -in certificate.pem -out certificate.p12 \
+        -passout file:password && rm key.pem) >"$signing/openssl.log" 2>&1; then
+  cat "$signing/openssl.log"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+export SIGN_PKCS12=$signing/certificate.p12 SIGN_PASSWORD_FILE=$signing/password
+export APK_SIGNING_CERTIFICATE=$signing/certificate.pem
 
 scripts/windows/build.sh >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
 
@@ -18,7 +42,7 @@ work=$build/wine-tests
 rm -rf "$work/scratch" "$work/bin"
 mkdir -p "$work/bin"
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export LANG=${APK_WIN_LANG:-C.UTF-8} LC_ALL=${APK_WIN_LANG:-C.UTF-8}
 export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
 unset WINEPATH TCL_LIBRARY TK_LIBRARY
 # winebrowser hands addresses to the desktop's xdg-open: this one records them.
@@ -100,9 +124,21 @@ tally "$work/platform.out" $?
 rm -rf "$work/platform-scratch"
 
 echo "=== program (wine)"
+if [ -n "${APK_WIN_OPENS:-}" ]; then
+  # every file opened under lib\, relative to the program's folder
+  inotifywait -m -r -e open --format '%w%f' "$build/stage/$name/lib" >"$work/opens.raw" \
+    2>"$work/opens.err" &
+  opens_pid=$!
+  until grep -q 'Watches established' "$work/opens.err"; do sleep 0.2; done
+fi
 wish tests/windows/e2e.tcl "$build/stage/$name" "$tests/fake_adb.exe" "$tests/runner_test.exe" \
   "$work/scratch" >"$work/e2e.out" 2>&1 </dev/null
 tally "$work/e2e.out" $?
+if [ -n "${APK_WIN_OPENS:-}" ]; then
+  kill "$opens_pid"
+  wait "$opens_pid" 2>/dev/null
+  sed "s|^$build/stage/$name/||" "$work/opens.raw" | sort -u >"$APK_WIN_OPENS"
+fi
 
 echo "=== packages (wine)"
 tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
@@ -120,6 +156,11 @@ tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i
   main-path >"$work/packages-win10.out" 2>&1 </dev/null
 tally "$work/packages-win10.out" $?
 winecfg -v win7 >/dev/null 2>&1
+if [ "${APK_SKIP_REPRODUCIBLE:-}" != 1 ]; then
+  echo "=== reproducible (a second build)"
+  tests/packaging/reproducible_test.sh windows "$root" "$build/reproducible" >"$work/reproducible.out" 2>&1 </dev/null
+  tally "$work/reproducible.out" $?
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

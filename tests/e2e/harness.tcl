@@ -62,7 +62,18 @@ proc stop_app {} {
 # Runs a script in the program's interpreter.
 proc app {script} {send install_apks $script}
 
-proc log_text {} {app {.frame.output get 1.0 end-1c}}
+# The log, read 500 lines at a time: Tk reads the reply to a send with one
+# property read of at most 100,000 words, and a larger reply never arrives,
+# leaving the caller waiting for ever (a log of 2,000 long names is enough).
+proc log_text {} {
+  set last [expr {int([app {.frame.output index end-1c}])}]
+  set text ""
+  for {set from 1} {$from <= $last} {incr from 500} {
+    set to [expr {$from + 500 > $last ? "end-1c" : "[expr {$from + 500}].0"}]
+    append text [app [list .frame.output get $from.0 $to]]
+  }
+  return $text
+}
 
 proc wait_log {pattern {seconds 30}} {
   wait_until "\[string match [list $pattern] \[log_text\]\]" $seconds "the log to match $pattern"

@@ -40,6 +40,13 @@ desktop_clean() {
 # domain of the component's id.
 appstream_clean() { appstreamcli validate --no-net "$metainfo"; }
 check "lintian: no errors or warnings" lintian_clean
+# Debian's hardening flags: lintian names each one a program lacks.
+hardened() {
+  local tags
+  tags=$(lintian --display-info "$deb" 2>&1 | grep 'hardening-')
+  [ -z "$tags" ] || { echo "$tags"; return 1; }
+}
+check "lintian: no hardening tags (stack protector, fortified calls, RELRO, bind now, PIE)" hardened
 check "desktop-file-validate: no errors, warnings or hints" desktop_clean
 check "appstreamcli validate: no errors or warnings" appstream_clean
 
@@ -63,10 +70,11 @@ check "the menu entry's icon in every size of the hicolor theme" icon_in_every_s
 docs() {
   local doc=$root/usr/share/doc/install-apks
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" &&
+    grep -q '^ GCC RUNTIME LIBRARY EXCEPTION$' "$doc/copyright" &&
     [ "$(gzip -dc "$doc/changelog.gz" | head -n 1)" = "install-apks ($version) unstable; urgency=medium" ] &&
     gzip -dc "$root/usr/share/man/man1/install_apks.1.gz" | grep -q "install_apks $version"
 }
-check "copyright, changelog and manual page, for version $version" docs
+check "copyright (with GCC's runtime library exception), changelog and manual page, for version $version" docs
 
 metainfo_content() {
   grep -q "<release version=\"$version\"" "$metainfo" &&

@@ -5,7 +5,10 @@
 # shortcuts and uninstall entry, then uninstalled. The icon and version
 # resources that Explorer shows are read back from the program, the installer
 # and the uninstaller. The 32-bit build, which wine64 cannot run, is checked
-# as files: machine types, imports, Windows version fields.
+# as files: machine types, imports, Windows version fields. What makes them a
+# release: the lean folder, the licence notices, hardened and stripped
+# executables, and, when APK_SIGNING_CERTIFICATE names the certificate they
+# were signed with, a valid signature on each.
 #   package_test.sh DIST_DIR STAGE_DIR STAGE32_DIR [main-path]
 # (WINEPREFIX set; ends "N passed, N failed"). main-path: the installs only.
 set -uo pipefail
@@ -77,6 +80,26 @@ zip_program_icon() {  # zip_program_icon ZIP
   rm -f "$unpacked"
   return $status
 }
+# ASLR (high entropy on 64-bit images) and NX, as objdump lists the
+# DllCharacteristics.
+hardened() {
+  local file flag header wanted=(DYNAMIC_BASE NX_COMPAT)
+  for file; do
+    header=$(x86_64-w64-mingw32-objdump -p "$file")
+    if grep -q '^Magic[[:space:]]*020b' <<<"$header"; then wanted+=(HIGH_ENTROPY_VA); fi
+    for flag in "${wanted[@]}"; do
+      grep -qw "$flag" <<<"$header" || { echo "$file: not $flag"; return 1; }
+    done
+  done
+}
+# osslsigncode's verdict on each file, against the certificate they were signed with.
+signed() {
+  local file out
+  for file; do
+    out=$(osslsigncode verify -CAfile "$APK_SIGNING_CERTIFICATE" -in "$file" 2>&1) ||
+      { printf '%s:\n%s\n' "$file" "$out"; return 1; }
+  done
+}
 if [ "$main_path_only" = 0 ]; then
   for zip in "$zip_file:$stage" "$zip32_file:$stage32"; do
     z=${zip%%:*} s=${zip#*:} what=$(basename "${z%.zip}" | sed 's/.*-//')
@@ -85,6 +108,58 @@ if [ "$main_path_only" = 0 ]; then
     check "zip $what: the program inside with the program's icon" zip_program_icon "$z"
   done
   source "$(dirname "$0")/pe_checks.sh"
+
+  # Every executable and DLL of both folders.
+  mapfile -t executables < <(find "$stage" "$stage32" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+  # objdump -f lists HAS_SYMS while a symbol table is left
+  stripped() {
+    local file
+    for file; do
+      ! x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug_' &&
+        ! x86_64-w64-mingw32-objdump -f "$file" | grep -qw HAS_SYMS || { echo "$file: not stripped"; return 1; }
+    done
+  }
+  check "folders: ASLR (with high entropy on 64-bit) and NX for both programs and every DLL" hardened "${executables[@]}"
+  check "folders: both programs and every DLL stripped" stripped "${executables[@]}"
+  # The files whose absence would not show in a test under wine's English
+  # locale: the code pages of Chinese and English Windows, Tk's texts in both.
+  for file in lib/tcl8.6/encoding/cp936.enc lib/tcl8.6/encoding/cp1252.enc \
+      lib/tk8.6/msgs/zh_cn.msg lib/tk8.6/msgs/en.msg; do
+    check "folder: $file kept" test -f "$stage/$file"
+  done
+  # Nothing of what no program of ours opens.
+  lean() {
+    local extra
+    extra=$(cd "$stage" && find lib \( -path '*/tzdata/*' -o -path '*/demos/*' -o -name 'tcltest*' \
+      -o -name 'http-*.tm' -o -path '*/images/*' -o -name '*.c' \))
+    [ -z "$extra" ] || { echo "$extra"; return 1; }
+  }
+  check "folder: no time zones, demos, images, tcltest or http" lean
+  licences() {
+    local part
+    for part in Tcl Tk zlib MinGW-w64 GCC-runtime; do
+      grep -q "^$part" "$stage/licenses/README.txt" && [ -s "$stage/licenses/$part.txt" ] ||
+        { echo "no notice for $part"; return 1; }
+    done
+    grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$stage/licenses/GCC-runtime.txt" &&
+      grep -q 'winpthreads' "$stage/licenses/MinGW-w64.txt" &&
+      grep -q 'Jean-loup Gailly' "$stage/licenses/zlib.txt" &&
+      grep -q 'copyrighted by the Regents of the University of' "$stage/licenses/Tcl.txt"
+  }
+  check "folder: licenses\\ with the notices of Tcl, Tk, zlib, MinGW-w64 and GCC's runtime" licences
+
+  if [ -n "${APK_SIGNING_CERTIFICATE:-}" ]; then
+    check "signed: both programs and every DLL in the folders" signed "${executables[@]}"
+    check "signed: the installer, and its twin with a 64-bit stub" signed "$setup" "$setup_here"
+    zip_signed() {
+      local unpacked=$WINEPREFIX/drive_c/zip-signed.exe status
+      unzip -p "$zip_file" "$name/install_apks.exe" >"$unpacked" && signed "$unpacked"
+      status=$?
+      rm -f "$unpacked"
+      return $status
+    }
+    check "signed: the program in the zip" zip_signed
+  fi
 fi
 
 # A folder of wine's user as Windows names it: user_folder LOCALAPPDATA
@@ -128,8 +203,8 @@ entry_details() {  # entry_details HIVE WINDOWS_DIR MODE
     { echo "EstimatedSize: ${size:-none}"; return 1; }
 }
 installed() {
-  for f in install_apks.exe tcl86.dll tk86.dll zlib1.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl \
-      uninstall.exe; do
+  for f in install_apks.exe tcl86.dll tk86.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl \
+      licenses/README.txt uninstall.exe; do
     [ -f "$1/$f" ] || { echo "no $f in $1"; return 1; }
   done
 }
@@ -155,6 +230,11 @@ install_round() {
   check "install for $mode: the uninstall entry's icon, version, publisher, size, command" \
     entry_details "$hive" "$dir" "$mode"
   check "install for $mode: the uninstaller has the program's icon" has_our_icon "$unix_dir/uninstall.exe"
+  if [ -n "${APK_SIGNING_CERTIFICATE:-}" ]; then
+    check "install for $mode: the uninstaller it wrote is signed" signed "$unix_dir/uninstall.exe"
+  fi
+  check "install for $mode: the uninstaller with ASLR and NX" hardened "$unix_dir/uninstall.exe"
+  check "install for $mode: the licence notices in the chosen folder" diff -r "$stage/licenses" "$unix_dir/licenses"
   # _? keeps the uninstaller in place, so that wine waits for it
   wine "$unix_dir/uninstall.exe" "/$mode" /S "_?=$dir" </dev/null >/dev/null 2>&1
   wineserver -w
@@ -162,6 +242,8 @@ install_round() {
     "$(unix_path "$start_menu")/$name.lnk"
   check "uninstall for $mode: the uninstall entry removed" not_registered "$hive"
 }
+
+check "installer: ASLR and NX, on both stubs" hardened "$setup" "$setup_here"
 
 # An entry left by an earlier run would make the installer update that
 # install in its mode.
