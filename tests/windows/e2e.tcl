@@ -99,7 +99,12 @@ proc log_text {} {
       if {[catch {clipboard get -type UTF8_STRING} ::copied]} {
         # Tk takes at most 400,000 bytes in one piece, which wine sends unsplit
         if {[string match "*too large*" $::copied]} {
-          set ::copied [exec -keepnewline xclip -o -selection clipboard -t UTF8_STRING]
+          # wine now and then never answers for a log this large: the copy is
+          # made again rather than waited for without end
+          if {[catch {exec -keepnewline timeout 60 xclip -o -selection clipboard \
+                          -t UTF8_STRING} ::copied]} {
+            set ::copied ""
+          }
         } else {
           set ::copied ""
         }
