@@ -135,19 +135,31 @@ proc wl::target {} {
 # program and waits for the batch's summary; the source is kept until then,
 # as the program reads the data from it during the drop.
 proc wl::drop {paths backend {seconds 20}} {
-  file delete $harness::adb_log
-  app {.frame.output delete 1.0 end}
-  lassign [wl::start_source $paths $backend] sx sy
-  try {
-    wl::drag $sx $sy {*}[wl::target]
-    # the log's first and last lines: cheap to ask for many times
-    wait_until {[string match *正在安装* [app {.frame.output get 1.0 2.0}]]} 20 "the drop to arrive"
-    wait_until {[string match *安装完成* [app {.frame.output get end-3l end}]]} $seconds "the batch to end"
-  } on error {message} {
-    # what the source saw of its drag says which side lost it
-    error "$message (the drag source said: [lsort -unique $::wl::out($wl::source)])"
-  } finally {
-    wl::stop $wl::source
+  # A drag that the source or the compositor cancels before its drop (GTK on
+  # wlroots now and then) never reached the program, and is made again, at
+  # most twice. A drag that the source saw end and whose drop did not arrive
+  # is a lost drop.
+  for {set attempt 1} {1} {incr attempt} {
+    file delete $harness::adb_log
+    app {.frame.output delete 1.0 end}
+    lassign [wl::start_source $paths $backend] sx sy
+    try {
+      wl::drag $sx $sy {*}[wl::target]
+      # the log's first and last lines: cheap to ask for many times
+      wait_until {[string match *正在安装* [app {.frame.output get 1.0 2.0}]]} 20 "the drop to arrive"
+      wait_until {[string match *安装完成* [app {.frame.output get end-3l end}]]} $seconds "the batch to end"
+      break
+    } on error {message} {
+      # what the source saw of its drag says which side lost it
+      set said [lsort -unique $::wl::out($wl::source)]
+      if {$attempt < 3 && [lsearch -glob $said cancel*] >= 0 && ![file exists $harness::adb_log]
+          && [app {.frame.output get 1.0 end-1c}] eq ""} {
+        continue
+      }
+      error "$message (the drag source said: $said)"
+    } finally {
+      wl::stop $wl::source
+    }
   }
   log_text
 }
