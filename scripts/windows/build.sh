@@ -73,6 +73,8 @@ make_sidebar() {
   pngtopnm -mix -background="$ground" packaging/icons/install_apks-128.png 2>/dev/null |
     pnmpaste - 18 56 "$build/sidebar-ground.ppm" | ppmtobmp -bpp=24 >"$sidebar" 2>/dev/null
   rm -f "$build/sidebar-ground.ppm"
+  # the installer keeps the time of each file it packs
+  touch -d "@$SOURCE_DATE_EPOCH" "$sidebar"
 }
 make_sidebar
 
