@@ -3,7 +3,8 @@
 set -eu
 . "$(dirname "$0")/apt.sh"
 
-run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev tkdnd fonts-wqy-microhei adb"
+run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev tkdnd
+  fonts-wqy-microhei adb"
 # locales and libc-l10n: the tests read glibc's own Chinese error texts;
 # x11-utils: xprop and xwininfo read the windows' properties; the rest check the
 # icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its

@@ -26,6 +26,14 @@ int run(const char* argv0, std::string& error) {
   Tcl_FindExecutable(argv0);
   try {
     tcl::Interp interp;
+    // An error that no caller can take (in an event handler) is one line on
+    // standard error: Tk's own handler would show it in a dialog box.
+    interp.create_command("::apk::background_error", [](tcl::Interp::Args args) {
+      std::fprintf(stderr, "install_apks: %s\n",
+                   args.size() > 1 ? tcl::to_utf8(args[1]).c_str() : "background error");
+      return tcl::Obj();
+    });
+    interp.call({"interp", "bgerror", "", "::apk::background_error"});
     auto ui = tcl::UiThread::create();
     auto app = std::make_shared<ApkInstallerApp>(interp, ui, platform::make_command_runner());
     Tk_MainLoop();

@@ -14,9 +14,11 @@ namespace batch {
 
 // Makes the windows named in `widgets` (the whole main window) accept
 // dropped files and calls `on_drop` on the UI thread with each drop's data:
-// the dropped paths in Tcl's list syntax.
+// the dropped paths in Tcl's list syntax; a drop whose list arrived damaged
+// calls `on_damaged_drop` instead, and nothing of it is installed.
 void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,
-                          std::function<void(Tcl_Obj*)> on_drop);
+                          std::function<void(Tcl_Obj*)> on_drop,
+                          std::function<void()> on_damaged_drop);
 
 // The dropped path list: the drop's data split by Tcl's list syntax, in order.
 std::vector<std::string> dropped_paths(tcl::Interp& interp, Tcl_Obj* data);

@@ -43,6 +43,10 @@ std::string unreadable_folder_line(std::string_view path, std::string_view error
   return "无法读取文件夹：" + shown(path) + "（" + shown(error) + "）\n";
 }
 
+std::string damaged_drop_line() {
+  return "拖入的文件列表在传递中损坏，未安装任何文件。请重新拖入（文件较多时请分几次拖入）。\n";
+}
+
 std::string summary_line(int successes, int failures) {
   return "\n安装完成。成功：" + std::to_string(successes) + "，失败：" + std::to_string(failures) +
          "\n";

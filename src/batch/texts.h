@@ -13,5 +13,7 @@ std::string error_line(int index, std::string_view error);
 std::string ignore_line(std::string_view path);
 std::string unreadable_folder_line(std::string_view path, std::string_view error);
 std::string summary_line(int successes, int failures);
+// A drop refused because its list of files did not arrive whole.
+std::string damaged_drop_line();
 
 }  // namespace batch

@@ -27,26 +27,35 @@ namespace {
 
 constexpr const char* fetch_command = "::apk::fetch_dropped_paths";
 
-// As long as Tk waits for a selection's owner: the program answers nothing
-// else meanwhile.
-constexpr std::chrono::milliseconds owner_patience{5000};
+// While the dropped data is fetched, the program answers nothing else: a
+// source may be silent this long, the whole fetch (of every type tried) take
+// this long, and its list be this large. Real drops are far inside: 10,000
+// long paths are 1 MB, and file managers send them in milliseconds.
+constexpr std::chrono::milliseconds source_silence{3000};
+constexpr std::chrono::milliseconds whole_fetch{10000};
+constexpr std::size_t largest_list = 16 << 20;
 
 // The types that carry dropped files, best first. PCManFM-Qt writes U+FFFD
 // into its text/uri-list for a name that is not UTF-8, while its
 // libfm/files keeps the name's bytes, in the same form.
 constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
 
-// Replaces tkdnd's fetch. A failed fetch (the drag source has gone away)
-// refuses the drop: `return -level 2` ends tkdnd's drop handler, its caller,
-// with that answer, instead of raising an error that Tk would show in a
-// dialog box.
-std::string fetch_proc_body() {
-  return std::string("if {[catch {") + fetch_command +
-         " $time} paths]} {\n"
-         "  return -level 2 refuse_drop\n"
-         "}\n"
-         "return $paths";
-}
+// What tkdnd must have for the program's drops to work, beyond its commands:
+// its drop handler calls _GetDroppedData, which the program replaces, and
+// keeps the offered types in _typelist.
+constexpr const char* tkdnd_procedures[] = {"::tkdnd::drop_target",
+                                            "::tkdnd::xdnd::_HandleXdndDrop",
+                                            "::tkdnd::xdnd::_GetDroppedData"};
+constexpr const char* tkdnd_typelist = "::tkdnd::xdnd::_typelist";
+
+// Replaces tkdnd's fetch. The fetch's answer is "ok" and the paths, or why
+// the drop is refused: `return -level 2` ends tkdnd's drop handler, its
+// caller, with that answer. A Tcl error in the fetch still goes up to the
+// handler and on to background error handling.
+constexpr const char* fetch_proc_body =
+    "lassign [::apk::fetch_dropped_paths $time] status paths\n"
+    "if {$status ne {ok}} {return -level 2 refuse_drop}\n"
+    "return $paths";
 
 std::string this_host() {
   char name[HOST_NAME_MAX + 1] = {};
@@ -61,20 +70,23 @@ std::string this_host() {
 int ignore_error(ClientData, XErrorEvent*) { return 0; }
 
 // The dropped data, in the first of file_list_types that the source offers
-// and gives.
-std::optional<std::string> fetch_file_list(tcl::Interp& interp, Time time) {
+// and gives, all of it within one bound.
+SelectionReply fetch_file_list(tcl::Interp& interp, Time time) {
+  SelectionReply reply;
   Tk_Window main_window = Tk_MainWindow(interp.get());
-  if (!main_window) return std::nullopt;
+  if (!main_window) return reply;
   std::vector<std::string> offered =
-      tcl::split_list(interp.get(), interp.call({"set", "::tkdnd::xdnd::_typelist"}).get());
+      tcl::split_list(interp.get(), interp.call({"set", tkdnd_typelist}).get());
+  const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
+                               largest_list};
   for (const char* type : file_list_types) {
     if (std::find(offered.begin(), offered.end(), type) == offered.end()) continue;
-    if (std::optional<std::string> data =
-            read_selection(Tk_Display(main_window), Tk_InternAtom(main_window, "XdndSelection"),
-                           Tk_InternAtom(main_window, type), time, owner_patience))
-      return data;
+    reply = read_selection(Tk_Display(main_window), Tk_InternAtom(main_window, "XdndSelection"),
+                           Tk_InternAtom(main_window, type), time, limits);
+    // Only a refusal of this one type leaves the other worth asking for.
+    if (reply.outcome != SelectionReply::Outcome::refused) break;
   }
-  return std::nullopt;
+  return reply;
 }
 
 // Takes the XdndDrop from tkdnd, which answers it with the wrong bit for
@@ -97,6 +109,8 @@ int handle_xdnd_drop(ClientData interp_data, XEvent* event) {
                         tcl::Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(time)))})
                  .str();
   } catch (const tcl::Error&) {
+    // The error is still the interpreter's result: reported, never lost.
+    Tcl_BackgroundException(interp.get(), TCL_ERROR);
   }
   const bool accepted = action == "copy";
   XEvent finished{};
@@ -117,18 +131,17 @@ int handle_xdnd_drop(ClientData interp_data, XEvent* event) {
 }  // namespace
 
 void load_drop_support(tcl::Interp& interp) {
-  interp.call({"package", "require", "tkdnd"});
-  interp.create_command(fetch_command, [&interp](tcl::Interp::Args args) {
-    Tcl_WideInt time = 0;
-    if (args.size() != 2 || Tcl_GetWideIntFromObj(interp.get(), args[1], &time) != TCL_OK)
-      throw tcl::Error("usage: fetch_dropped_paths time");
-    std::optional<std::string> data = fetch_file_list(interp, static_cast<Time>(time));
-    if (!data) throw tcl::Error("the drag source gave no list of files");
-    std::vector<tcl::Obj> items;
-    for (const std::string& item : items_of_uri_list(*data, this_host())) items.emplace_back(item);
-    return tcl::Obj::list(items);
-  });
-  interp.call({"proc", "::tkdnd::xdnd::_GetDroppedData", "time", fetch_proc_body()});
+  tcl::Obj version = interp.call({"package", "require", "tkdnd"});
+  // The program hooks into tkdnd's own procedures: one that another version
+  // lacks would fail every drop later, silently; say so now instead.
+  std::string missing;
+  for (const char* procedure : tkdnd_procedures)
+    if (interp.call({"info", "commands", procedure}).str().empty())
+      missing += std::string(missing.empty() ? "" : ", ") + procedure;
+  if (std::stoi(interp.call({"info", "exists", tkdnd_typelist}).str()) == 0)
+    missing += std::string(missing.empty() ? "" : ", ") + tkdnd_typelist;
+  if (!missing.empty())
+    throw tcl::Error("tkdnd " + version.str() + " lacks what this program uses: " + missing);
 
   // Lasts as long as the display, which Tk closes when the program ends.
   Tk_Window main_window = Tk_MainWindow(interp.get());
@@ -138,7 +151,31 @@ void load_drop_support(tcl::Interp& interp) {
 }
 
 void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,
-                          const std::string& on_drop_command) {
+                          const std::string& on_drop_command,
+                          const std::string& on_damaged_drop_command) {
+  interp.create_command(fetch_command, [&interp, on_damaged_drop_command](tcl::Interp::Args args) {
+    Tcl_WideInt time = 0;
+    if (args.size() != 2 || Tcl_GetWideIntFromObj(interp.get(), args[1], &time) != TCL_OK)
+      throw tcl::Error("usage: fetch_dropped_paths time");
+    using Outcome = SelectionReply::Outcome;
+    SelectionReply reply = fetch_file_list(interp, static_cast<Time>(time));
+    std::optional<std::vector<std::string>> items;
+    if (reply.outcome == Outcome::ok) items = items_of_uri_list(reply.bytes, this_host());
+    // A source that refused or went away knows that nothing was dropped; a
+    // list cut, mangled or held back on its way must not pass for the
+    // user's, nor vanish without a word.
+    if (!items) {
+      if (reply.outcome == Outcome::ok || reply.outcome == Outcome::too_slow ||
+          reply.outcome == Outcome::too_large)
+        interp.call({on_damaged_drop_command});
+      return tcl::Obj::list({"refused"});
+    }
+    std::vector<tcl::Obj> paths;
+    for (const std::string& item : *items) paths.emplace_back(item);
+    return tcl::Obj::list({"ok", tcl::Obj::list(paths)});
+  });
+  interp.call({"proc", "::tkdnd::xdnd::_GetDroppedData", "time", fetch_proc_body});
+
   // On X11 tkdnd offers a drop only to the innermost window under the
   // pointer, so every window that covers the main window is registered,
   // the menu bar too: Tk shows a top-level's menu bar in a window of its

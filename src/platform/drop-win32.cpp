@@ -256,8 +256,10 @@ void load_drop_support(tcl::Interp&) {
   if (FAILED(result)) throw tcl::Error("OleInitialize: " + win32::error_message(result));
 }
 
+// The dropped names come in a block that the system's shell makes, not as
+// text passed on by a bridge, so the damaged-drop command goes unused here.
 void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,
-                          const std::string& on_drop_command) {
+                          const std::string& on_drop_command, const std::string&) {
   // OLE offers a drop to the top-level window under the pointer, with all its
   // children, so the first widget, the main window, stands for all of them.
   if (widgets.empty()) return;

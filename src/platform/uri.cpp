@@ -46,6 +46,23 @@ std::string item_of_uri(std::string_view uri, std::string_view this_host) {
   return path;
 }
 
+// What a line of a URI list can be when it came whole: a URI (a scheme, then
+// ':') or an absolute path, without a control byte. A bridge that repeats or
+// loses a piece of the list starts a line inside another ("///tmp/a.apk",
+// ":///tmp/a.apk") or fills it with bytes from its own memory.
+bool is_whole_line(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  if (line.front() == '/') return true;
+  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!is_letter(line.front())) return false;
+  for (char c : line.substr(1)) {
+    if (c == ':') return true;
+    if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -65,9 +82,14 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> items_of_uri_list(std::string_view data, std::string_view this_host) {
+std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
+                                                          std::string_view this_host) {
   // Some sources end the data with a NUL.
   while (!data.empty() && data.back() == '\0') data.remove_suffix(1);
+  // A list of more than one line ends with a line end, as every line must;
+  // without it the list was cut on its way, and its last line may name a
+  // parent folder of what was dropped.
+  if (data.find('\n') != std::string_view::npos && !data.ends_with('\n')) return std::nullopt;
   std::vector<std::string> items;
   while (!data.empty()) {
     std::size_t end = data.find('\n');
@@ -75,6 +97,7 @@ std::vector<std::string> items_of_uri_list(std::string_view data, std::string_vi
     data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
+    if (!is_whole_line(line)) return std::nullopt;
     items.push_back(item_of_uri(line, this_host));
   }
   return items;

@@ -1,6 +1,7 @@
 // Reading what a drag source offers as a list of files: a text/uri-list.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ std::string percent_decode(std::string_view text);
 // and otherwise untouched (spaces some sources leave unescaped included).
 // Anything else, a file on another host among them, is kept as it came:
 // never read as a path relative to this program.
-std::vector<std::string> items_of_uri_list(std::string_view data, std::string_view this_host);
+// None when the list did not arrive whole: a line holds a control byte, or
+// is neither a URI nor an absolute path, or the last of several lines has no
+// line end. Whole lines that come twice are no damage: the same file dropped
+// twice.
+std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
+                                                          std::string_view this_host);
 
 }  // namespace platform

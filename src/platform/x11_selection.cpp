@@ -1,9 +1,12 @@
 #include "platform/x11_selection.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -70,8 +73,10 @@ struct Property {
 };
 
 // Reads a whole property in chunks, then deletes it (which, in a transfer in
-// pieces, asks the owner for the next piece). None when it is not there.
-std::optional<Property> take_property(Display* display, Window window, Atom name) {
+// pieces, asks the owner for the next piece). None when it is not there or
+// holds more than `max_bytes`, which is then not read at all.
+std::optional<Property> take_property(Display* display, Window window, Atom name,
+                                      std::size_t max_bytes, bool& too_large) {
   Property property;
   for (long offset = 0;;) {
     Atom type = None;
@@ -82,6 +87,10 @@ std::optional<Property> take_property(Display* display, Window window, Atom name
                                     AnyPropertyType, &type, &format, &count, &bytes_after, &raw);
     XData data(raw);
     if (status != Success || type == None) return std::nullopt;
+    if (offset == 0 && format == 8 && count + bytes_after > max_bytes) {
+      too_large = true;
+      return std::nullopt;
+    }
     property.type = type;
     property.format = format;
     property.length += count;
@@ -94,11 +103,48 @@ std::optional<Property> take_property(Display* display, Window window, Atom name
   return property;
 }
 
+// Tells when the selection's owner goes: XFixes reports that to a window
+// that asks, and the events come to the requestor's window like the rest.
+class OwnerWatch {
+ public:
+  OwnerWatch(Display* display, Window window, Atom selection) {
+    int error_base = 0;
+    if (!XFixesQueryExtension(display, &event_base_, &error_base)) return;
+    watching_ = true;
+    XFixesSelectSelectionInput(display, window, selection,
+                               XFixesSetSelectionOwnerNotifyMask |
+                                   XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    // Asked after the watch began, so that no change falls between the two.
+    owner_ = XGetSelectionOwner(display, selection);
+  }
+
+  bool has_owner() const { return !watching_ || owner_ != None; }
+
+  // Whether `event` is the watch's own; `gone` is set when it says that the
+  // data will not come: the owner ended, or another client owns the
+  // selection now (a new drag). The same owner taking it again is no change.
+  bool takes(const XEvent& event, bool& gone) const {
+    if (!watching_ || event.type != event_base_ + XFixesSelectionNotify) return false;
+    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    gone = notify.subtype != XFixesSetSelectionOwnerNotify || notify.owner != owner_;
+    return true;
+  }
+
+ private:
+  bool watching_ = false;
+  int event_base_ = 0;
+  Window owner_ = None;
+};
+
 }  // namespace
 
-std::optional<std::string> read_selection(Display* display, Atom selection, Atom target, Time time,
-                                          std::chrono::milliseconds patience) {
+SelectionReply read_selection(Display* display, Atom selection, Atom target, Time time,
+                              const SelectionLimits& limits) {
+  using Outcome = SelectionReply::Outcome;
   RequestorWindow requestor(display);
+  OwnerWatch owner(display, requestor.get(), selection);
+  if (!owner.has_owner()) return {Outcome::gone, {}};
   Atom property = XInternAtom(display, "APK_DROPPED_DATA", False);
   Atom incr = XInternAtom(display, "INCR", False);
   XConvertSelection(display, selection, target, property, requestor.get(), time);
@@ -106,18 +152,30 @@ std::optional<std::string> read_selection(Display* display, Atom selection, Atom
 
   XEvent event;
   bool in_pieces = false;
+  bool too_large = false;
   std::string data;
-  // Any sign of life from the owner gives it `patience` more.
-  while (next_event(display, requestor.get(), Clock::now() + patience, event)) {
+  // Each event of the transfer gives the owner `silence` more, never more
+  // than the deadline: a source that trickles cannot hold the program.
+  for (auto last_sign = Clock::now();;) {
+    if (!next_event(display, requestor.get(), std::min(limits.deadline, last_sign + limits.silence),
+                    event))
+      return {Outcome::too_slow, {}};
+    bool gone = false;
+    if (owner.takes(event, gone)) {
+      if (gone) return {Outcome::gone, {}};
+      continue;
+    }
+    last_sign = Clock::now();
     if (!in_pieces) {
       // Property changes before the answer are the owner writing it.
       if (event.type != SelectionNotify) continue;
-      if (event.xselection.property == None) return std::nullopt;
-      std::optional<Property> answer = take_property(display, requestor.get(), property);
-      if (!answer) return std::nullopt;
+      if (event.xselection.property == None) return {Outcome::refused, {}};
+      std::optional<Property> answer =
+          take_property(display, requestor.get(), property, limits.max_bytes, too_large);
+      if (!answer) return {too_large ? Outcome::too_large : Outcome::refused, {}};
       if (answer->type != incr) {
-        if (answer->format != 8) return std::nullopt;
-        return std::move(answer->bytes);
+        if (answer->format != 8) return {Outcome::refused, {}};
+        return {Outcome::ok, std::move(answer->bytes)};
       }
       // Deleting the INCR property asked for the first piece.
       in_pieces = true;
@@ -126,13 +184,13 @@ std::optional<std::string> read_selection(Display* display, Atom selection, Atom
     if (event.type != PropertyNotify || event.xproperty.atom != property ||
         event.xproperty.state != PropertyNewValue)
       continue;
-    std::optional<Property> piece = take_property(display, requestor.get(), property);
-    if (!piece) return std::nullopt;
-    if (piece->length == 0) return data;  // an empty piece ends the transfer
-    if (piece->format != 8) return std::nullopt;
+    std::optional<Property> piece = take_property(display, requestor.get(), property,
+                                                  limits.max_bytes - data.size(), too_large);
+    if (!piece) return {too_large ? Outcome::too_large : Outcome::refused, {}};
+    if (piece->length == 0) return {Outcome::ok, std::move(data)};  // the empty piece ends it
+    if (piece->format != 8) return {Outcome::refused, {}};
     data += piece->bytes;
   }
-  return std::nullopt;
 }
 
 }  // namespace platform

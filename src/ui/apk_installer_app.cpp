@@ -2,6 +2,7 @@
 
 #include "batch/drop.h"
 #include "batch/installer.h"
+#include "batch/texts.h"
 #include "platform/drop_target.h"
 #include "ui/display_scale.h"
 
@@ -71,7 +72,8 @@ bool ApkInstallerApp::append_text(std::string_view text) {
 
 void ApkInstallerApp::register_drop_target() {
   batch::register_drop_target(interp_, {".", label, frame, scrollbar, output},
-                              [this](Tcl_Obj* data) { on_drop(data); });
+                              [this](Tcl_Obj* data) { on_drop(data); },
+                              [this] { on_damaged_drop(); });
 }
 
 void ApkInstallerApp::on_drop(Tcl_Obj* data) {
@@ -82,6 +84,12 @@ void ApkInstallerApp::on_drop(Tcl_Obj* data) {
   // The worker keeps the window object alive for as long as it runs.
   batch::start_worker(
       [self = shared_from_this(), files = std::move(files)] { self->install_apks(files); });
+}
+
+void ApkInstallerApp::on_damaged_drop() {
+  // Added to the log as it is: a batch may still be running, and its lines
+  // and counts are not this drop's to clear.
+  append_text(batch::damaged_drop_line());
 }
 
 void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {

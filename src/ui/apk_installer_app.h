@@ -29,6 +29,9 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
 
   // The drop handler: `data` holds the dropped paths in Tcl's list syntax.
   void on_drop(Tcl_Obj* data);
+  // A drop whose list of files arrived damaged: nothing of it is installed,
+  // and a line at the end of the log says so.
+  void on_damaged_drop();
   // The body of one worker thread: the batch of one drop.
   void install_apks(const std::vector<std::string>& files);
 

@@ -52,9 +52,11 @@ TEST(UriList, WhatFileManagersSend) {
       {"a name that is not UTF-8 (GBK) keeps its bytes",
        "file:///tmp/drop/%CE%A2%D0%C5.apk\r\n",
        {"/tmp/drop/\xCE\xA2\xD0\xC5.apk"}},
-      {"bare LF, no line end after the last",
-       "file:///a.apk\nfile:///b%20c.apk",
-       {"/a.apk", "/b c.apk"}},
+      {"bare LF", "file:///a.apk\nfile:///b%20c.apk\n", {"/a.apk", "/b c.apk"}},
+      {"one line without a line end", "file:///tmp/a%20b.apk", {"/tmp/a b.apk"}},
+      {"the same line twice: the same file dropped twice",
+       "file:///a.apk\r\nfile:///a.apk\r\n",
+       {"/a.apk", "/a.apk"}},
       {"comments and empty lines",
        "# from a test\r\n\r\nfile:///a.apk\r\n#file:///b.apk\r\n",
        {"/a.apk"}},
@@ -90,6 +92,33 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
   // Without a known name of its own, only localhost is this machine.
   EXPECT_EQ(platform::items_of_uri_list("file://buildhost/a.apk\r\n", ""),
             Items{"file://buildhost/a.apk"});
+}
+
+// A list cut or mangled on its way from the source (a compositor's bridge
+// repeats pieces from inside a line, or hands over bytes of its own memory;
+// a source stops writing half-way) is refused whole: none of its lines may
+// pass for a dropped file.
+TEST(UriList, ADamagedListIsRefusedWhole) {
+  struct Case {
+    const char* damage;
+    std::string data;
+  } cases[] = {
+      {"cut inside the last line, which names a parent folder",
+       "file:///tmp/drop/a.apk\r\nfile:///tmp/drop/b.apk\r\nfile:///tmp/"},
+      {"cut right after a path, before its line end",
+       "file:///tmp/drop/a.apk\r\nfile:///tmp/drop/b.apk"},
+      {"cut between CR and LF", "file:///tmp/a.apk\r\nfile:///tmp/b.apk\r"},
+      {"a repeated block that begins inside a line",
+       "file:///tmp/a.apk\r\nfile:///tmp/b.apk\r\n:///tmp/b.apk\r\nfile:///tmp/c.apk\r\n"},
+      {"a repeat that begins inside a name", "file:///tmp/a.apk\r\nmp/a.apk\r\n"},
+      {"a NUL inside a line", std::string("file:///tmp/a.apk\r\nfile:///tmp/\0b.apk\r\n", 37)},
+      {"other control bytes", "file:///tmp/a\x01\x7f.apk\r\n"},
+      {"a CR inside a line", "file:///tmp/a.apk\rfile:///tmp/b.apk\r\n"},
+      {"a line of garbage", "file:///tmp/a.apk\r\n\xe4\xb8\xad\xff garbage\r\n"},
+      {"a scheme without its colon", "file///tmp/a.apk\r\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), std::nullopt) << c.damage;
 }
 
 TEST(UriList, ALargeDropArrivesWhole) {
