@@ -56,7 +56,11 @@ them, are dragged from the file manager. Every package is installed on the
 connected Android device with adb, one after another, and the log shows each
 install and a count of successes and failures.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tk8.6, tkdnd")
+# The program hooks into tkdnd's own Tcl procedures, which are no interface:
+# only the versions it was tested with (2.6, in Debian 12 and 13). A newer
+# tkdnd wants a test first; the program also checks at start and names what
+# it misses.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tk8.6, tkdnd (>= 2.6), tkdnd (<< 2.7)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adb")
 set(CPACK_APK_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack-date.cmake")

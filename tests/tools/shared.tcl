@@ -24,6 +24,7 @@ proc ok {n path} {return "[start $n $path]$n. 安装成功：$path\n"}
 proc failed {n path} {return "[start $n $path]$n. 安装失败：$path\n"}
 proc ignored {path} {return "忽略非APK文件：$path\n"}
 proc summary {successes failures} {return "\n安装完成。成功：$successes，失败：$failures\n"}
+proc damaged {} {return "拖入的文件列表在传递中损坏，未安装任何文件。请重新拖入（文件较多时请分几次拖入）。\n"}
 
 # A path as a file manager offers it: a file:// URI with every byte but
 # letters, digits and / . _ ~ - escaped.

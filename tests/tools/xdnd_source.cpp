@@ -9,14 +9,18 @@
 //     --offer TYPE=FILE  offers TYPE with the bytes of FILE (in this order)
 //     --any-time         answers requests whatever time they carry
 //     --incr N           sends data of more than N bytes in pieces of N
+//     --trickle MS       waits MS milliseconds before each piece
 //     --after-drop WHAT  leave: an XdndLeave right after the drop;
 //                        enter: a new XdndEnter and XdndPosition;
-//                        vanish: the source ends without answering
+//                        vanish: the source ends without answering;
+//                        die: the source ends when the data is asked for
+//                        (as one killed while it prepares the data);
+//                        silent: the source never answers a request
 //
 // Drops on the XdndAware window under the root point X,Y. Prints
 // "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
 // the drop, for benchmarks), then "requested TYPE" for each request
-// it answered, and "finished 0x… accepted ACTION" (the window that the
+// it answered ("ignored TYPE" when silent), and "finished 0x… accepted ACTION" (the window that the
 // target's XdndFinished names, whether it took the drop, the action) or
 // "no finished" after 20 s without one.
 #include <X11/Xatom.h>
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> offers;
   bool any_time = false;
   std::size_t incr = 0;
+  long trickle_ms = 0;
   std::string after_drop;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
@@ -144,6 +149,8 @@ int main(int argc, char** argv) {
       any_time = true;
     } else if (arg == "--incr") {
       incr = std::stoul(value());
+    } else if (arg == "--trickle") {
+      trickle_ms = std::stol(value());
     } else if (arg == "--after-drop") {
       after_drop = value();
     } else {
@@ -218,6 +225,14 @@ int main(int argc, char** argv) {
     }
     if (event.type == SelectionRequest) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
+      if (after_drop == "die") return 0;
+      if (after_drop == "silent") {
+        char* name = XGetAtomName(display, request.target);
+        std::printf("ignored %s\n", name);
+        std::fflush(stdout);
+        XFree(name);
+        continue;
+      }
       // Qt finds the drop by the request's time and ignores any other.
       if (!any_time && request.time != drop_time) continue;
       XEvent notify{};
@@ -253,6 +268,7 @@ int main(int argc, char** argv) {
       auto found = transfers.find({event.xproperty.window, event.xproperty.atom});
       if (found == transfers.end() || found->second.done) continue;
       Transfer& transfer = found->second;
+      if (trickle_ms) usleep(static_cast<useconds_t>(trickle_ms) * 1000);
       std::size_t size = std::min(incr, transfer.data.size() - transfer.sent);
       XChangeProperty(display, event.xproperty.window, event.xproperty.atom, transfer.type, 8,
                       PropModeReplace,
