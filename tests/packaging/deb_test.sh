@@ -22,7 +22,7 @@ version=$(dpkg-deb -f "$deb" Version)
 desktop=$root/usr/share/applications/install_apks.desktop
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
 
-# Errors and warnings fail; the info tags that remain are explained in the README.
+# Errors and warnings fail; the info tags that remain are explained in docs/release.md.
 lintian_clean() {
   local out status
   out=$(lintian --fail-on error,warning "$deb" 2>&1)
