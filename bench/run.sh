@@ -24,7 +24,11 @@ c++ -std=c++20 -O2 -o "$bin/xdnd_source" "$root/tests/tools/xdnd_source.cpp" -lX
 {
   echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), Linux $(uname -r)"
   echo
-  LANG=C.UTF-8 xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
+  # on a session bus of its own, as on a desktop, where the program sends
+  # its progress to the dock
+  bus=
+  command -v dbus-run-session >/dev/null 2>&1 && bus="dbus-run-session --"
+  LANG=C.UTF-8 $bus xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
     wish "$here/bench.tcl" "$build/install_apks" "$bin" "$out" "$@"
 } | tee "$out/table.md"
 

@@ -3,6 +3,7 @@
 // D-Bus signal that they all read; attention is the urgency hint of the
 // window's WM_HINTS, which window managers show as
 // _NET_WM_STATE_DEMANDS_ATTENTION.
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dbus/dbus.h>
 #include <sys/stat.h>
@@ -46,12 +47,12 @@ struct XFreer {
 };
 
 // Frees what a failed call left in it.
-class Error {
+class BusError {
  public:
-  Error() { dbus_error_init(&error_); }
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  ~Error() { dbus_error_free(&error_); }
+  BusError() { dbus_error_init(&error_); }
+  BusError(const BusError&) = delete;
+  BusError& operator=(const BusError&) = delete;
+  ~BusError() { dbus_error_free(&error_); }
   DBusError* get() { return &error_; }
 
  private:
@@ -77,7 +78,7 @@ std::optional<std::string> session_bus_address() {
 Connection connect_session_bus() {
   std::optional<std::string> address = session_bus_address();
   if (!address) return nullptr;
-  Error error;
+  BusError error;
   // A private connection: nothing else in the process shares it, and losing
   // the bus does not end the program as a shared one would.
   Connection connection(dbus_connection_open_private(address->c_str(), error.get()));
