@@ -3,8 +3,8 @@
 # and prints a Markdown table; raw figures and plots go to $BUILD/bench-out.
 #   bench/run.sh [-quick] [SECTION ...]
 # BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
-# set; BENCH_BASELINE names another build of the program that the drop
-# section measures too (an earlier commit's). Not a test: the figures depend on the machine.
+# set; BENCH_BASELINE names another build of the program that the drop and
+# progress sections measure too (an earlier commit's). Not a test: the figures depend on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
