@@ -90,7 +90,7 @@ void ApkInstallerApp::on_drop(Tcl_Obj* data) {
 }
 
 void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
-  const int batch = ++batches_started_;
+  const int batch_id = ++batches_started_;
   ui::ShownProgress shown;
   // A report goes to the UI thread as a line does, and only when the taskbar
   // would show something else: a batch of thousands hands over about a
@@ -99,7 +99,7 @@ void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
     ui::ShownProgress now = ui::ShownProgress::of(progress);
     if (now == shown) return;
     shown = now;
-    ui_->call([&] { taskbar_progress_->update(batch, progress); });
+    ui_->call([&] { taskbar_progress_->update(batch_id, progress); });
   };
   batch::BatchInstaller(
       *runner_, success_count, fail_count,

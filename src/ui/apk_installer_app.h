@@ -54,5 +54,6 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
   std::unique_ptr<platform::CommandRunner> runner_;
   // Touched on the UI thread only.
   std::unique_ptr<ui::TaskbarProgress> taskbar_progress_;
+  // Numbers the workers' batches, for the taskbar to tell them apart.
   std::atomic<int> batches_started_{0};
 };

@@ -1,7 +1,7 @@
 // What the taskbar shows of the running batches: their packages' progress
-// together, red once one of them has failed, and a call for the user when the
-// last one ends. Workers report through `changed`, which tells them whether
-// a report would change what is shown, so that only those reach the UI
+// together, red while one of them has a failure, and a call for the user when
+// the last one ends. A worker compares its batch's ShownProgress before and
+// after a report, so that only the reports that change it reach the UI
 // thread.
 #pragma once
 
