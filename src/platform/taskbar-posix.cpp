@@ -144,14 +144,14 @@ class LinuxTaskbar final : public Taskbar {
     DBusMessageIter arguments, dict;
     dbus_message_iter_init_append(message.get(), &arguments);
     const char* uri = application_uri;
-    dbus_bool_t shown = visible ? TRUE : FALSE;
+    dbus_bool_t bar_visible = visible ? TRUE : FALSE;
     if (!dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &uri) ||
         !dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &dict))
       return;
     bool built = (!progress || append_property(&dict, "progress", DBUS_TYPE_DOUBLE,
                                                DBUS_TYPE_DOUBLE_AS_STRING, &*progress)) &&
                  append_property(&dict, "progress-visible", DBUS_TYPE_BOOLEAN,
-                                 DBUS_TYPE_BOOLEAN_AS_STRING, &shown);
+                                 DBUS_TYPE_BOOLEAN_AS_STRING, &bar_visible);
     if (!dbus_message_iter_close_container(&arguments, &dict) || !built) return;
     dbus_connection_send(bus_.get(), message.get(), nullptr);
     dbus_connection_flush(bus_.get());
