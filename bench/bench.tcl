@@ -2,12 +2,13 @@
 # plainest way of doing the same job; prints a Markdown table. Run through
 # run.sh, which gives it its own X server.
 #   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
-# Sections: batch responsiveness memory folder drop startup windows (all by default).
+# Sections: batch progress responsiveness memory folder drop startup windows
+# (all by default).
 wm withdraw .
 set argv [lassign $argv app_binary bench_bin out_dir]
 set quick [expr {[lindex $argv 0] eq "-quick"}]
 if {$quick} {set argv [lrange $argv 1 end]}
-set sections [expr {[llength $argv] ? $argv : {batch responsiveness memory folder drop startup windows}}]
+set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder drop startup windows}}]
 proc section {name} {expr {$name in $::sections}}
 set here [file dirname [file normalize [info script]]]
 set system_path $env(PATH)
@@ -158,6 +159,41 @@ foreach n {500 5000} {
   puts $f "# rep program_us loop_us spawn_us"
   foreach a $prog b $loop c $spawn {puts $f "[incr i] $a $b $c"}
   close $f
+}
+
+}
+
+# --- 1b. the taskbar's progress ------------------------------------------------
+# The same batch of 5,000 with this build, which reports its progress to the
+# taskbar (over the session bus that run.sh starts, where there is one), and
+# with BENCH_BASELINE, a build from before the progress: each restarted for
+# each repetition, the two taking turns, after one batch to warm up.
+if {[section progress]} {
+
+if {![info exists env(BENCH_BASELINE)] || $env(BENCH_BASELINE) eq ""} {
+  row "Batch of 5,000 instant installs, with the taskbar's progress vs without" \
+      "needs BENCH_BASELINE (a build without it)" "" "" ""
+} else {
+  note "batch of 5000 with and without the taskbar's progress"
+  set files [make_packages [file join $scratch progress] 5000]
+  set times(with) {}
+  set times(without) {}
+  for {set r 0} {$r < $reps} {incr r} {
+    foreach {side binary} [list with $app_binary without $env(BENCH_BASELINE)] {
+      start_app $binary
+      timed_drop $files
+      lappend times($side) [timed_drop $files]
+      note "$side: [lindex $times($side) end] µs"
+    }
+  }
+  stop_app
+  set with [median $times(with)]
+  set without [median $times(without)]
+  set bus [expr {[info exists env(DBUS_SESSION_BUS_ADDRESS)] ? "on a session bus" : "no session bus"}]
+  row "Batch of 5,000 instant installs with the taskbar's progress ($bus), drop → summary" \
+      "[fmt [expr {$with / 1e3}]] ms ([join [lmap t $times(with) {fmt [expr {$t / 1e3}] 0}] {, }])" \
+      "without (BENCH_BASELINE): [fmt [expr {$without / 1e3}]] ms ([join [lmap t $times(without) {fmt [expr {$t / 1e3}] 0}] {, }])" \
+      "[fmt [expr {double($with) / $without}] 3]x" "not measurably slower"
 }
 
 }

@@ -3,8 +3,8 @@
 # and prints a Markdown table; raw figures and plots go to $BUILD/bench-out.
 #   bench/run.sh [-quick] [SECTION ...]
 # BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
-# set; BENCH_BASELINE names another build of the program that the drop
-# section measures too (an earlier commit's). Not a test: the figures depend on the machine.
+# set; BENCH_BASELINE names another build of the program that the drop and
+# progress sections measure too (an earlier commit's). Not a test: the figures depend on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -24,7 +24,11 @@ c++ -std=c++20 -O2 -o "$bin/xdnd_source" "$root/tests/tools/xdnd_source.cpp" -lX
 {
   echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), Linux $(uname -r)"
   echo
-  LANG=C.UTF-8 xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
+  # on a session bus of its own, as on a desktop, where the program sends
+  # its progress to the dock
+  bus=
+  command -v dbus-run-session >/dev/null 2>&1 && bus="dbus-run-session --"
+  LANG=C.UTF-8 $bus xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
     wish "$here/bench.tcl" "$build/install_apks" "$bin" "$out" "$@"
 } | tee "$out/table.md"
 

@@ -3,17 +3,19 @@
 set -eu
 . "$(dirname "$0")/apt.sh"
 
-run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev tkdnd
-  fonts-wqy-microhei adb"
+# libdbus-1-dev: the batch's progress on the dock's icon
+run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libdbus-1-dev
+  tkdnd fonts-wqy-microhei adb"
 # locales and libc-l10n: the tests read glibc's own Chinese error texts;
 # x11-utils: xprop and xwininfo read the windows' properties; the rest check the
 # icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its
 # dependencies); the Wayland suite runs the program under XWayland beside real
 # compositors (sway, mutter), with a GTK 4 drag source and a D-Bus
-# pointer client in Python (dbus-daemon: dbus-run-session; passwd: useradd)
+# pointer client in Python (dbus-daemon: dbus-run-session; passwd: useradd);
+# dbus-bin: dbus-monitor watches the progress the program sends
 test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n x11-utils icoutils
   lintian desktop-file-utils appstream dpkg-dev
-  sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon passwd"
+  sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;

@@ -31,6 +31,8 @@ packages=(
   openssl
   # which files the program opens (scripts/windows/runtime-files.sh)
   inotify-tools
+  # what wine asks the window manager for (tests/windows/net_wm_state.py)
+  python3
 )
 
 missing=()

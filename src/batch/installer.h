@@ -30,27 +30,48 @@ class FailureScanner {
   bool at_line_start_ = true;
 };
 
+// How far one batch has come, as it tells whoever shows it.
+struct Progress {
+  int done = 0;         // installs of the batch's packages that have ended
+  int total = 0;        // the batch's packages
+  bool failed = false;  // a package failed, or adb could not be run for it
+  bool ended = false;   // the summary line is in the log
+};
+
 class BatchInstaller {
  public:
   // Writes one piece of text into the log; false once the log is gone.
   using AppendText = std::function<bool(std::string_view)>;
+  // Told of the batch's progress on the worker's thread: with done 0 just
+  // before the first start line, after each install's last line, and once
+  // more after the summary.
+  using ReportProgress = std::function<void(const Progress&)>;
 
   BatchInstaller(platform::CommandRunner& runner, std::atomic<int>& success_count,
-                 std::atomic<int>& fail_count, AppendText append_text)
+                 std::atomic<int>& fail_count, AppendText append_text,
+                 ReportProgress report_progress = {})
       : runner_(runner),
         success_count_(success_count),
         fail_count_(fail_count),
-        append_text_(std::move(append_text)) {}
+        append_text_(std::move(append_text)),
+        report_progress_(std::move(report_progress)) {}
 
   // Both return false when the log went away, and the batch stops there.
   bool install_apks(const std::vector<std::string>& files);
   bool install_apk(const std::string& apk_path, int index);
 
  private:
+  bool install_counted(const std::string& apk_path, int index);
+  void report() const {
+    if (report_progress_) report_progress_(progress_);
+  }
+
   platform::CommandRunner& runner_;
   std::atomic<int>& success_count_;
   std::atomic<int>& fail_count_;
   AppendText append_text_;
+  ReportProgress report_progress_;
+  Progress progress_;
 };
 
 }  // namespace batch

@@ -241,13 +241,6 @@ bool above_the_shell() {
   return ours && shells && *ours > *shells;
 }
 
-HWND frame_window(tcl::Interp& interp, const std::string& widget) {
-  // The frame exists once Tk has mapped the window, which it does when idle.
-  interp.call({"update", "idletasks"});
-  std::string id = interp.call({"wm", "frame", widget}).str();
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(id, nullptr, 16)));
-}
-
 }  // namespace
 
 void load_drop_support(tcl::Interp&) {
@@ -263,7 +256,7 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   // OLE offers a drop to the top-level window under the pointer, with all its
   // children, so the first widget, the main window, stands for all of them.
   if (widgets.empty()) return;
-  HWND window = frame_window(interp, widgets.front());
+  HWND window = win32::frame_window(interp, widgets.front());
   accept_dropped_files(window, DropHandler(interp, on_drop_command));
   if (above_the_shell()) return;
   auto target = ComPtr<IDropTarget>::attach(new DropTarget(DropHandler(interp, on_drop_command)));

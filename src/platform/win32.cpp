@@ -1,9 +1,11 @@
 #include "platform/win32.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 
+#include "tcl/interp.h"
 #include "util/utf8.h"
 
 namespace platform::win32 {
@@ -117,6 +119,13 @@ std::wstring extended_length_path(std::wstring_view path) {
     p = std::move(full);
   }
   return share ? L"\\\\?\\UNC\\" + p.substr(2) : L"\\\\?\\" + p;
+}
+
+HWND frame_window(tcl::Interp& interp, const std::string& widget) {
+  // The frame exists once Tk has mapped the window, which it does when idle.
+  interp.call({"update", "idletasks"});
+  std::string id = interp.call({"wm", "frame", widget}).str();
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(id, nullptr, 16)));
 }
 
 std::string error_message(DWORD error, const std::wstring& insert) {

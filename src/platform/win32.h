@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+namespace tcl {
+class Interp;
+}
+
 namespace platform::win32 {
 
 // Owns a kernel handle; INVALID_HANDLE_VALUE counts as none.
@@ -78,6 +82,11 @@ std::string to_utf8(std::wstring_view wide);
 // ".." parts resolved, which the prefix would otherwise pass on as names.
 // Other paths are returned as they are.
 std::wstring extended_length_path(std::wstring_view path);
+
+// The frame that Windows puts around a Tk toplevel `widget` (Tk's wrapper
+// window): the window that takes drops and owns the taskbar button. Maps the
+// window first when Tk has not yet.
+HWND frame_window(tcl::Interp& interp, const std::string& widget);
 
 // The system's message for an error code, in UTF-8, without its line end.
 // `insert` fills the message's %1 (in most the file it is about); other

@@ -4,6 +4,7 @@
 #include "batch/installer.h"
 #include "batch/texts.h"
 #include "platform/drop_target.h"
+#include "platform/taskbar.h"
 #include "ui/display_scale.h"
 
 namespace {
@@ -43,6 +44,10 @@ ApkInstallerApp::ApkInstallerApp(tcl::Interp& interp, std::shared_ptr<tcl::UiThr
   interp_.call({"pack", label, "-side", "top", "-expand", 1});
   create_text_widget_with_scrollbar();
   register_drop_target();
+  // Outside the window: its button on the taskbar, which exists once the
+  // window is mapped, as it is now.
+  taskbar_progress_ =
+      std::make_unique<ui::TaskbarProgress>(platform::make_taskbar(interp_, "."));
 }
 
 void ApkInstallerApp::create_text_widget_with_scrollbar() {
@@ -93,7 +98,19 @@ void ApkInstallerApp::on_damaged_drop() {
 }
 
 void ApkInstallerApp::install_apks(const std::vector<std::string>& files) {
-  batch::BatchInstaller(*runner_, success_count, fail_count, [this](std::string_view text) {
-    return append_text(text);
-  }).install_apks(files);
+  const int batch_id = ++batches_started_;
+  ui::ShownProgress shown;
+  // A report goes to the UI thread as a line does, and only when the taskbar
+  // would show something else: a batch of thousands hands over about a
+  // hundred.
+  auto report = [&](const batch::Progress& progress) {
+    ui::ShownProgress now = ui::ShownProgress::of(progress);
+    if (now == shown) return;
+    shown = now;
+    ui_->call([&] { taskbar_progress_->update(batch_id, progress); });
+  };
+  batch::BatchInstaller(
+      *runner_, success_count, fail_count,
+      [this](std::string_view text) { return append_text(text); }, report)
+      .install_apks(files);
 }

@@ -11,6 +11,7 @@
 #include "platform/subprocess.h"
 #include "tcl/interp.h"
 #include "tcl/ui_thread.h"
+#include "ui/taskbar_progress.h"
 
 class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
  public:
@@ -54,4 +55,8 @@ class ApkInstallerApp : public std::enable_shared_from_this<ApkInstallerApp> {
   tcl::Interp& interp_;
   std::shared_ptr<tcl::UiThread> ui_;
   std::unique_ptr<platform::CommandRunner> runner_;
+  // Touched on the UI thread only.
+  std::unique_ptr<ui::TaskbarProgress> taskbar_progress_;
+  // Numbers the workers' batches, for the taskbar to tell them apart.
+  std::atomic<int> batches_started_{0};
 };

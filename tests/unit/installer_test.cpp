@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <map>
 
 #include "batch/texts.h"
@@ -223,6 +224,96 @@ TEST(BatchWalk, UnreadableFolderGetsALineAndTheBatchGoesOn) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The reports of a batch, each with the log as it was when it came.
+struct Reported {
+  batch::Progress progress;
+  std::string log;
+};
+
+TEST(BatchProgress, KnowsTheBatchsPackagesBeforeTheFirstInstallAndReportsEachEnd) {
+  TempDir tmp;
+  std::string a = tmp.file("a.apk"), text = tmp.file("b.txt"), folder = tmp.dir("f");
+  std::string one = tmp.file("f/one.apk"), two = tmp.file("f/two.apk");
+  tmp.file("f/notes.txt");
+  FakeRunner runner;
+  runner.results[a] = {std::nullopt, 1};
+  std::atomic<int> s{0}, f{0};
+  std::string log;
+  std::vector<Reported> reports;
+  batch::BatchInstaller installer(
+      runner, s, f, [&](std::string_view text) { log += text; return true; },
+      [&](const batch::Progress& p) { reports.push_back({p, log}); });
+  ASSERT_TRUE(installer.install_apks({text, a, folder}));
+
+  struct Expected {
+    int done, total;
+    bool failed, ended;
+    std::size_t lines;  // of the log when it came
+  } expected[] = {{0, 3, false, false, 1}, {1, 3, true, false, 3}, {2, 3, true, false, 5},
+                  {3, 3, true, false, 7}, {3, 3, true, true, 9}};
+  ASSERT_EQ(reports.size(), std::size(expected));
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const batch::Progress& p = reports[i].progress;
+    EXPECT_EQ(p.done, expected[i].done) << i;
+    EXPECT_EQ(p.total, expected[i].total) << i;
+    EXPECT_EQ(p.failed, expected[i].failed) << i;
+    EXPECT_EQ(p.ended, expected[i].ended) << i;
+    EXPECT_EQ(std::count(reports[i].log.begin(), reports[i].log.end(), '\n'), expected[i].lines) << i;
+  }
+}
+
+TEST(BatchProgress, ErrorsCountAsFailedAndABatchWithoutPackagesOnlyEnds) {
+  TempDir tmp;
+  std::string broken = tmp.file("broken.apk"), text = tmp.file("x.txt");
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::pair<int, bool>> reports;  // done, failed
+  } cases[] = {
+      {{broken}, {{0, false}, {1, true}, {1, true}}},
+      {{text}, {{0, false}}},
+      {{}, {{0, false}}},
+  };
+  for (const Case& c : cases) {
+    Batch batch;
+    batch.runner.results[broken] = {"No such file or directory", 0};
+    std::vector<batch::Progress> reports;
+    batch::BatchInstaller installer(batch.runner, batch.successes, batch.failures,
+                                    [](std::string_view) { return true; },
+                                    [&](const batch::Progress& p) { reports.push_back(p); });
+    installer.install_apks(c.files);
+    ASSERT_EQ(reports.size(), c.reports.size()) << c.files.size();
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].done, c.reports[i].first);
+      EXPECT_EQ(reports[i].failed, c.reports[i].second);
+    }
+    EXPECT_TRUE(reports.back().ended);
+  }
+}
+
+TEST(BatchProgress, AnItemThatChangesBeforeItsTurnIsTakenAsItIsThen) {
+  // A package removed while the batch runs gets its ignore line, as it did
+  // before anything was looked at ahead; the total follows.
+  TempDir tmp;
+  std::string first = tmp.file("first.apk"), gone = tmp.file("gone.apk");
+  FakeRunner runner;
+  std::atomic<int> s{0}, f{0};
+  std::string log;
+  std::vector<batch::Progress> reports;
+  runner.results[first] = {std::nullopt, 0};
+  batch::BatchInstaller installer(
+      runner, s, f, [&](std::string_view text) { log += text; return true; },
+      [&](const batch::Progress& p) {
+        reports.push_back(p);
+        if (p.done == 1) std::filesystem::remove(gone);
+      });
+  installer.install_apks({first, gone});
+  EXPECT_EQ(log, ok(1, first) + batch::ignore_line(gone) + batch::summary_line(1, 0));
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].total, 2);
+  EXPECT_EQ(reports[2].done, 1);
+  EXPECT_EQ(reports[2].total, 1);
 }
 
 TEST(FailureScanner, FindsFailureOnlyAtALineStartAcrossChunks) {

@@ -62,7 +62,8 @@ proc window_geometry {} {
 # missing); `cwd`: its current folder.
 proc start_app {{bin {}} {cwd {}}} {
   stop_app
-  set environment [list -u WINEPATH FAKE_ADB_LOG=[win $::adb_log]]
+  set environment [list -u WINEPATH FAKE_ADB_LOG=[win $::adb_log] \
+      FAKE_TASKBAR_LOG=[win $::taskbar_log]]
   if {$bin ne ""} {lappend environment WINEPATH=[win $bin]}
   set saved_cwd [pwd]
   cd [expr {$cwd ne "" ? $cwd : $::scratch}]
@@ -225,6 +226,7 @@ proc deep_folder {base length} {
 file delete -force $scratch
 file mkdir $scratch
 set adb_log [file join $scratch adb.log]
+set taskbar_log [file join $scratch taskbar.log]
 set bin [file join $scratch "adb bin 工具"]
 file mkdir $bin
 file copy $fake_adb [file join $bin adb.exe]
@@ -424,6 +426,105 @@ check "adb missing from PATH, an adb.exe in the current folder: the system's mes
   set expected "[start 1 [win $package]]1. 运行命令时出错：$message\n[summary 0 0]"
   list [expr {$message ne ""}] [expr {$log eq $expected ? "log ok" : $log}] [adb_calls]
 } {1 {log ok} {}}
+
+# ---- The taskbar button ----
+# Wine's own taskbar list takes every call and shows nothing, and wine has no
+# shell that says when a button exists; so the taskbar list's COM class is,
+# for these checks, fake_taskbar.dll, which writes down each call, and the
+# shell's TaskbarButtonCreated comes from window_probe.
+set taskbar_class "HKLM\\Software\\Classes\\CLSID\\{56FDF344-FD6D-11D0-958A-006097C9A090}\\InprocServer32"
+proc taskbar_calls {} {
+  split [string trimright [encoding convertfrom utf-8 [read_file $::taskbar_log]] \n] \n
+}
+# Lists a batch of `paths` for window_probe's dropfiles.
+proc dropfiles_list {paths} {
+  write_file [file join $::scratch taskbar-list.txt] \
+      [join [lmap path $paths {encoding convertto utf-8 [win $path]}] \n]
+}
+# What wine asks the window manager for: _NET_WM_STATE requests sent to the
+# root window, which no window manager takes up on this display.
+proc start_state_watch {} {
+  set ::state_watch [open |[list python3 [file join $::here net_wm_state.py] 2>@stderr] r]
+  fconfigure $::state_watch -blocking 0 -buffering line
+  wait_until {[gets $::state_watch line] >= 0 && $line eq "ready"} 10 "the state watch"
+}
+proc attention_requests {} {
+  set requests {}
+  while {[gets $::state_watch line] >= 0} {
+    if {[string match "add * _NET_WM_STATE_DEMANDS_ATTENTION" $line]} {lappend requests $line}
+  }
+  return $requests
+}
+
+set saved_taskbar_class [lindex [regexp -inline {REG_SZ\s+(.*\S)} \
+    [exec wine reg query $taskbar_class /ve 2>/dev/null]] 1]
+# wine's own, unless a run that was stopped left ours in its place
+if {[string match -nocase *fake_taskbar.dll $saved_taskbar_class]} {
+  set saved_taskbar_class {C:\windows\system32\explorerframe.dll}
+}
+exec wine reg add $taskbar_class /ve /d [win [file join [file dirname $runner_test] fake_taskbar.dll]] \
+    /f >/dev/null 2>@1
+start_app $bin
+start_state_watch
+
+check "taskbar: nothing before the shell says the button exists; then a batch's progress, red after a failure, removed after the summary" {
+  file delete $::taskbar_log
+  set dir [file join $scratch taskbar]
+  set first [write_file [file join $dir "早 early.apk"] ok]
+  exec wine $probe dropfiles $title [win [dropfiles_list [list $first]]]
+  wait_log *安装完成*
+  set before [taskbar_calls]
+  set created [exec wine $probe taskbar-created $title]
+  set paths [list [write_file [file join $dir "一 a.apk"] ok] [write_file [file join $dir "二 b.apk"] fail] \
+      [write_file [file join $dir "三 c.apk"] ok] [write_file [file join $dir "四 d.apk"] ok]]
+  exec wine $probe dropfiles $title [win [dropfiles_list $paths]]
+  set log [wait_log *安装完成*]
+  wait_until {[lindex [taskbar_calls] end] eq "SetProgressState $title NOPROGRESS"} 10 "the bar to go"
+  list $before $created [expr {$log eq "[ok 1 [win [lindex $paths 0]]][failed 2 [win [lindex $paths 1]]][ok 3 [win [lindex $paths 2]]][ok 4 [win [lindex $paths 3]]][summary 3 1]"}] \
+      [taskbar_calls]
+} [list {} sent 1 [list HrInit "SetProgressState $title NOPROGRESS" \
+    "SetProgressValue $title 0 100" "SetProgressState $title NORMAL" \
+    "SetProgressValue $title 25 100" "SetProgressValue $title 50 100" "SetProgressState $title ERROR" \
+    "SetProgressValue $title 75 100" "SetProgressValue $title 100 100" \
+    "SetProgressState $title NOPROGRESS"]]
+
+check "a batch that ends in the background asks for attention (the button flashes); in the foreground it does not" {
+  set dir [file join $scratch attention]
+  set ::attention_list [win [dropfiles_list [list [write_file [file join $dir "后台 background.apk"] ok]]]]
+  # a batch's end is the bar's going, the call before the request; the log
+  # is not read, which would click on the window
+  proc batch_ended {} {
+    file delete $::taskbar_log
+    exec wine $::probe dropfiles $::title $::attention_list
+    wait_until {[lindex [taskbar_calls] end] eq "SetProgressState $::title NOPROGRESS"} 30 \
+        "the batch's end"
+  }
+  attention_requests
+  # the user goes over from the program's window to another program's
+  toplevel .other
+  wm title .other "another program"
+  wm geometry .other 200x100+900+600
+  update
+  exec xdotool windowfocus --sync [main_window] sleep 0.3 windowfocus --sync [wm frame .other]
+  after 500
+  set background [exec wine $probe foreground $title]
+  batch_ended
+  wait_until {[llength [set ::requests [attention_requests]]] > 0} 10 "the attention request"
+  set ours [expr {[lindex $::requests 0 1] == [main_window]}]
+  # and comes back
+  destroy .other
+  exec xdotool windowfocus --sync [main_window]
+  exec wine $probe activate $title
+  # wine hands the window its activation as a message of its own
+  set activated [expr {![catch {wait_until {[exec wine $::probe foreground $::title]} 10}]}]
+  batch_ended
+  after 1000
+  list $background [llength $::requests] $ours $activated [attention_requests]
+} {0 1 1 1 {}}
+
+catch {exec kill [pid $state_watch]}
+catch {close $state_watch}
+exec wine reg add $taskbar_class /ve /d $saved_taskbar_class /f >/dev/null 2>@1
 
 # ---- Other screen densities ----
 # Windows' display scale is the prefix's LogPixels, which wine reads when a

@@ -14,6 +14,14 @@
 //   window_probe texts TITLE           the texts of the window's visible
 //                                      controls, one a line
 //   window_probe version               the Windows version: "MAJOR.MINOR.BUILD"
+//   window_probe taskbar-created TITLE tells the window, as Explorer does once
+//                                      its taskbar button exists, with the
+//                                      registered message
+//                                      "TaskbarButtonCreated": "sent"
+//   window_probe foreground TITLE      whether the window is the foreground
+//                                      window: "1" or "0"
+//   window_probe activate TITLE        brings the window to the foreground, as
+//                                      a click on it would: "1" or "0"
 // icon and dropfiles need a look from inside the program's process: they
 // load probe_hook.dll into it.
 #include <windows.h>
@@ -153,10 +161,23 @@ int wmain(int argc, wchar_t** argv) {
     status = process(find_window(argv[2]));
   } else if (command == L"texts" && argc == 3) {
     status = texts(find_window(argv[2]));
+  } else if (command == L"taskbar-created" && argc == 3) {
+    SendMessageW(find_window(argv[2]), RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+    std::puts("sent");
+    status = 0;
+  } else if (command == L"activate" && argc == 3) {
+    HWND window = find_window(argv[2]);
+    SetForegroundWindow(window);
+    std::puts(GetForegroundWindow() == window ? "1" : "0");
+    status = 0;
+  } else if (command == L"foreground" && argc == 3) {
+    std::puts(GetForegroundWindow() == find_window(argv[2]) ? "1" : "0");
+    status = 0;
   } else if (command == L"version" && argc == 2) {
     status = version();
   } else {
-    std::fputs("usage: window_probe size|icon|dropfiles|process|texts|version ...\n", stderr);
+    std::fputs("usage: window_probe size|icon|dropfiles|process|texts|version|taskbar-created|foreground|activate ...\n",
+               stderr);
   }
   std::fflush(stdout);
   return status;
