@@ -16,10 +16,13 @@
 
 ; Signing: build.sh names its signing script when the maker gives a
 ; certificate. The uninstaller is signed before it is packed into the
-; installer, the installer once it is made.
+; installer, the installer once it is made. makensis ignores the command's
+; exit status unless told what it must be; with "= 0" a failed signature
+; fails the build (the installer it made is left behind, unsigned:
+; release.sh removes it).
 !ifdef SIGN_SCRIPT
-!uninstfinalize '"${SIGN_SCRIPT}" "%1"'
-!finalize '"${SIGN_SCRIPT}" "%1"'
+!uninstfinalize '"${SIGN_SCRIPT}" "%1"' = 0
+!finalize '"${SIGN_SCRIPT}" "%1"' = 0
 !endif
 !include "MUI2.nsh"
 !include "FileFunc.nsh"

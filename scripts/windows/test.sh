@@ -144,6 +144,9 @@ echo "=== packages (wine)"
 tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
   >"$work/packages.out" 2>&1 </dev/null
 tally "$work/packages.out" $?
+echo "=== signing that fails"
+tests/windows/signing_test.sh "$work/signing" "$build/sidebar.bmp" >"$work/signing.out" 2>&1 </dev/null
+tally "$work/signing.out" $?
 
 # ---- The main path with wine set to Windows 10 ----
 wine_version win10
