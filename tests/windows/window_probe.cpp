@@ -14,7 +14,11 @@
 //   window_probe texts TITLE           the texts of the window's visible
 //                                      controls, one a line
 //   window_probe version               the Windows version: "MAJOR.MINOR.BUILD"
-// icon and dropfiles need a look from inside the program's process: they
+//   window_probe fits TITLE            whether the text of each visible text
+//                                      control fits it, as DrawTextW measures
+//                                      it in the control's font: a line
+//                                      "fits|cut NEEDED in HAS: FIRST LINE"
+// icon, dropfiles and fits need a look from inside the program's process: they
 // load probe_hook.dll into it.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -149,6 +153,8 @@ int wmain(int argc, wchar_t** argv) {
     status = ask_the_program(find_window(argv[2]), "icon", platform::win32::to_utf8(argv[3]));
   } else if (command == L"dropfiles" && argc == 4) {
     status = ask_the_program(find_window(argv[2]), "dropfiles", read_file(argv[3]));
+  } else if (command == L"fits" && argc == 3) {
+    status = ask_the_program(find_window(argv[2]), "fits", "");
   } else if (command == L"process" && argc == 3) {
     status = process(find_window(argv[2]));
   } else if (command == L"texts" && argc == 3) {
@@ -156,7 +162,7 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"version" && argc == 2) {
     status = version();
   } else {
-    std::fputs("usage: window_probe size|icon|dropfiles|process|texts|version ...\n", stderr);
+    std::fputs("usage: window_probe size|icon|dropfiles|fits|process|texts|version ...\n", stderr);
   }
   std::fflush(stdout);
   return status;
