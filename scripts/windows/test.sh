@@ -149,6 +149,9 @@ tests/windows/upgrade_test.sh "$(ls "$build"/wine-installer/*.exe)" "$build/stag
   "$(sed -n 's/^APK_TCLTK_ROOT:[A-Z]*=//p' "$build/release/CMakeCache.txt")" "$work/upgrade" \
   >"$work/upgrade.out" 2>&1 </dev/null
 tally "$work/upgrade.out" $?
+echo "=== the zip writer"
+tests/windows/zip_test.sh "$work/zip" >"$work/zip.out" 2>&1 </dev/null
+tally "$work/zip.out" $?
 echo "=== signing that fails"
 tests/windows/signing_test.sh "$work/signing" "$build/sidebar.bmp" >"$work/signing.out" 2>&1 </dev/null
 tally "$work/signing.out" $?
