@@ -323,11 +323,96 @@ Function finish_page_layout
 FunctionEnd
 
 ; An installer that runs as administrator would start the program elevated,
-; and Explorer cannot drop files on an elevated window. Then Explorer, which
-; runs as the user who logged in, starts it.
+; and Explorer cannot drop files on an elevated window. Then the shell, which
+; runs as the user who logged in, starts it, the documented way: its own
+; ShellExecute, reached from the desktop's folder view (IShellWindows, the
+; desktop's IShellBrowser and IShellView, IShellFolderViewDual,
+; IShellDispatch2). Where that fails (no shell that offers it), Explorer is
+; asked to start it, which it does as the user but by behaviour it does not
+; document, and which splits a folder name at commas.
+!define CLSID_ShellWindows {9BA05972-F6A8-11CF-A442-00A0C90A8F39}
+!define IID_IShellWindows {85CB6900-4D95-11CF-960C-0080C7F4EE85}
+!define IID_IServiceProvider {6D5140C1-7436-11CE-8034-00AA006009FA}
+!define SID_STopLevelBrowser {4C96BE40-915C-11CF-99D3-00AA004AE837}
+!define IID_IShellBrowser {000214E2-0000-0000-C000-000000000046}
+!define IID_IDispatch {00020400-0000-0000-C000-000000000046}
+!define IID_IShellFolderViewDual {E7A1AF80-4D96-11CF-960C-0080C7F4EE85}
+!define IID_IShellDispatch2 {A4C6892C-3BA9-11D2-9DEA-00C04FB16162}
+
+; One step of the way to the shell's ShellExecute, taken while every step
+; before it succeeded (its HRESULT, in $R9, is S_OK).
+!macro shell_step call
+  ${If} $R9 = 0
+    System::Call '${call} i .R9'
+  ${EndIf}
+!macroend
+!macro shell_release interface
+  ${If} ${interface} != 0
+    System::Call '${interface}->2()'
+  ${EndIf}
+!macroend
+
+; $0: 1 when the shell started the program.
+Function start_as_desktop_user
+  StrCpy $0 0
+  StrCpy $R9 0
+  StrCpy $R0 0
+  StrCpy $R1 0
+  StrCpy $R2 0
+  StrCpy $R3 0
+  StrCpy $R4 0
+  StrCpy $R5 0
+  StrCpy $R6 0
+  StrCpy $R7 0
+  ; VARIANTs, 24 bytes (a 64-bit one's size): CSIDL_DESKTOP (VT_I4, 0), empty
+  System::Call '*(i 3, i 0, i 0, i 0, i 0, i 0) p .r1'
+  System::Call '*(i 0, i 0, i 0, i 0, i 0, i 0) p .r2'
+  System::Call 'oleaut32::SysAllocString(w "$INSTDIR\install_apks.exe") p .r3'
+  !insertmacro shell_step 'ole32::CoCreateInstance(g "${CLSID_ShellWindows}", p 0, i 0x17, g "${IID_IShellWindows}", *p .R0)'
+  ; FindWindowSW(CSIDL_DESKTOP, empty, SWC_DESKTOP, hwnd, SWFO_NEEDDISPATCH, dispatch): S_FALSE when none
+  !insertmacro shell_step '$R0->15(p r1, p r2, i 8, *i .r4, i 1, *p .R1)'
+  !insertmacro shell_step '$R1->0(g "${IID_IServiceProvider}", *p .R2)'
+  !insertmacro shell_step '$R2->3(g "${SID_STopLevelBrowser}", g "${IID_IShellBrowser}", *p .R3)'
+  !insertmacro shell_step '$R3->15(*p .R4)'
+  ; GetItemObject(SVGIO_BACKGROUND): the view's automation object
+  !insertmacro shell_step '$R4->15(i 0, g "${IID_IDispatch}", *p .R5)'
+  !insertmacro shell_step '$R5->0(g "${IID_IShellFolderViewDual}", *p .R6)'
+  ; get_Application: the shell's IShellDispatch
+  !insertmacro shell_step '$R6->7(*p .r5)'
+  ${If} $R9 = 0
+    !insertmacro shell_step '$5->0(g "${IID_IShellDispatch2}", *p .R7)'
+    !insertmacro shell_release $5
+  ${EndIf}
+  ; ShellExecute(file, args, dir, verb, show): the VARIANTs, all empty, go by
+  ; value, on the stack for a 32-bit call, by the address of a copy for a
+  ; 64-bit one
+  !if ${NSIS_PTR_SIZE} > 4
+    !insertmacro shell_step '$R7->31(p r3, p r2, p r2, p r2, p r2)'
+  !else
+    !insertmacro shell_step '$R7->31(p r3, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0)'
+  !endif
+  ${If} $R9 = 0
+    StrCpy $0 1
+  ${EndIf}
+  !insertmacro shell_release $R7
+  !insertmacro shell_release $R6
+  !insertmacro shell_release $R5
+  !insertmacro shell_release $R4
+  !insertmacro shell_release $R3
+  !insertmacro shell_release $R2
+  !insertmacro shell_release $R1
+  !insertmacro shell_release $R0
+  System::Call 'oleaut32::SysFreeString(p r3)'
+  System::Free $1
+  System::Free $2
+FunctionEnd
+
 Function start_program
   ${If} $elevated == 1
-    Exec '"$WINDIR\explorer.exe" "$INSTDIR\install_apks.exe"'
+    Call start_as_desktop_user
+    ${If} $0 != 1
+      Exec '"$WINDIR\explorer.exe" "$INSTDIR\install_apks.exe"'
+    ${EndIf}
   ${Else}
     Exec '"$INSTDIR\install_apks.exe"'
   ${EndIf}
