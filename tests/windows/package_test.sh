@@ -358,14 +358,16 @@ if [ "$main_path_only" = 0 ]; then
   check "finish page: starts the program through the shell, not as the installer's child" started
   uninstall_clicked
 
-  # The finish page at 150 %: its text still fits.
-  set_dpi 144
-  run_to_finish_page
-  check "finish page at 144 DPI: the text fits its box" texts_fit
-  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish-144dpi.png"
-  # the box unticked, then 完成: nothing started
-  xdotool key space key Return
-  uninstall_clicked
+  # The finish page at 150 % and 200 %: its text still fits.
+  for dpi in 144 192; do
+    set_dpi "$dpi"
+    run_to_finish_page
+    check "finish page at $dpi DPI: the text fits its box" texts_fit
+    xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish-${dpi}dpi.png"
+    # the box unticked, then 完成: nothing started
+    xdotool key space key Return
+    uninstall_clicked
+  done
   set_dpi 96
 
   # With an adb.exe in a folder on PATH the finish page says nothing of it.
