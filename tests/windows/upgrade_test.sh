@@ -33,6 +33,12 @@ if ! makensis -V2 -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE="$old" -DOUTFILE="$wo
   exit 1
 fi
 
+# wine links the user's Desktop to the Unix home, which other programs
+# share: the shortcuts of this test stay in the prefix
+desktop=$(unix_path "$(user_folder USERPROFILE)\\Desktop")
+if [ -L "$desktop" ]; then
+  rm "$desktop" && mkdir "$desktop"
+fi
 programs='Microsoft\Windows\Start Menu\Programs'
 all_dir=$(unix_path "$(user_folder ProgramFiles)\\$name")
 user_dir=$(unix_path "$(user_folder LOCALAPPDATA)\\Programs\\$name")
