@@ -4,7 +4,9 @@
 # Tcl's and Tk's library): its installer (last_release.nsi) run silently under
 # wine, then today's, silently, once as an administrator runs it (no switch:
 # the install for all users is upgraded in place) and once with /CurrentUser
-# (the install for all users goes, the program is installed for the user).
+# (the install for all users goes, the program is installed for the user),
+# and once more with the last release's entry where a 32-bit installer would
+# have written it, in HKLM's 32-bit view.
 # Each time one program is left: one folder holding exactly today's files,
 # one uninstall entry, one set of shortcuts; then the entry's own quiet
 # uninstall command leaves nothing.
@@ -112,19 +114,29 @@ uninstall_quietly() {  # uninstall_quietly HIVE
   wineserver -w
 }
 
-last_release_installed() {
-  present "$all_dir/zlib1.dll" "$all_dir/lib/tcl8.6/tzdata" "${all_links[@]}" && one_entry HKLM64
+last_release_installed() {  # last_release_installed PLACE
+  present "$all_dir/zlib1.dll" "$all_dir/lib/tcl8.6/tzdata" "${all_links[@]}" && one_entry "$1"
+}
+# Where a 32-bit installer that does not ask for the 64-bit view writes.
+entry_to_32bit_view() {
+  wine reg copy "HKLM\\$key" "HKLM\\${key/Software/Software\\Wow6432Node}" /s /f \
+    </dev/null >/dev/null 2>&1 &&
+    wine reg delete "HKLM\\$key" /reg:64 /f </dev/null >/dev/null 2>&1
 }
 
-# upgrade WAY HIVE MODE DIR LINKS OTHER_DIR OTHER_LINKS [SETUP_ARGS...]
+# upgrade WAY HIVE MODE DIR LINKS OTHER_DIR OTHER_LINKS OLD_ENTRY [SETUP_ARGS...]
+# OLD_ENTRY: where the last release's entry is (HKLM64, or HKLM32: moved
+# there before the upgrade)
 upgrade() {
-  local way=$1 hive=$2 mode=$3 dir=$4 other_dir=$6 windows_dir
+  local way=$1 hive=$2 mode=$3 dir=$4 other_dir=$6 old_entry=$8 windows_dir
   local -n links=$5 other_links=$7
-  shift 7
+  shift 8
   clean_slate
   wine "$work/last-release.exe" /S </dev/null >/dev/null 2>&1
   wineserver -w
-  check "$way: the last release installed for all users" last_release_installed
+  [ "$old_entry" = HKLM64 ] || entry_to_32bit_view
+  check "$way: the last release installed for all users, registered in $old_entry" \
+    last_release_installed "$old_entry"
   wine "$setup" /S "$@" </dev/null >/dev/null 2>&1
   wineserver -w
   check "$way: one folder, ${dir#*/dosdevices/}, with exactly today's files" holds_todays_files "$dir"
@@ -139,9 +151,12 @@ upgrade() {
   check "$way, uninstalled: no uninstall entry" one_entry ""
 }
 
-upgrade "upgrade as an administrator (/S)" HKLM AllUsers "$all_dir" all_links "$user_dir" user_links
+upgrade "upgrade as an administrator (/S)" HKLM AllUsers "$all_dir" all_links "$user_dir" user_links \
+  HKLM64
 upgrade "upgrade for the current user (/S /CurrentUser)" HKCU CurrentUser "$user_dir" user_links \
-  "$all_dir" all_links /CurrentUser
+  "$all_dir" all_links HKLM64 /CurrentUser
+upgrade "upgrade of an install in HKLM's 32-bit view (/S)" HKLM AllUsers "$all_dir" all_links \
+  "$user_dir" user_links HKLM32
 clean_slate
 rm -rf "$work"
 checks_done
