@@ -348,14 +348,18 @@ if [ "$main_path_only" = 0 ]; then
   check "finish page: the box to start the program" contains "$finish_page" "运行 $name(&R)"
   installer_process=$(wine "$probe" process "$title " 2>/dev/null | tr -d '\r' | cut -d' ' -f1)
   xdotool key Return
-  started() {
+  # The shell's ShellExecute starts it from the shell's own process, which
+  # under wine owns the desktop window; Explorer, the fallback, from an
+  # explorer.exe that the installer starts.
+  started_by_the_shell() {
     wait_for_window "$name" >/dev/null || { echo "the program did not start"; return 1; }
-    local parent
+    local parent shell
     parent=$(wine "$probe" process "$name" 2>/dev/null | tr -d '\r' | cut -d' ' -f2)
-    [ -n "$parent" ] && [ "$parent" != "$installer_process" ] ||
-      { echo "started by process $parent, the installer is $installer_process"; return 1; }
+    shell=$(wine "$probe" desktop 2>/dev/null | tr -d '\r')
+    [ -n "$parent" ] && [ "$parent" = "$shell" ] ||
+      { echo "started by process $parent; the shell is $shell, the installer $installer_process"; return 1; }
   }
-  check "finish page: starts the program through the shell, not as the installer's child" started
+  check "finish page: the shell's ShellExecute starts the program, not the installer" started_by_the_shell
   uninstall_clicked
 
   # The finish page at 150 % and 200 %: its text still fits.

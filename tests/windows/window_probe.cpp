@@ -14,6 +14,9 @@
 //   window_probe texts TITLE           the texts of the window's visible
 //                                      controls, one a line
 //   window_probe version               the Windows version: "MAJOR.MINOR.BUILD"
+//   window_probe desktop               the id of the process that owns the
+//                                      desktop window (under wine, the shell:
+//                                      explorer.exe /desktop)
 //   window_probe fits TITLE            whether the text of each visible text
 //                                      control fits it, as DrawTextW measures
 //                                      it in the control's font: a line
@@ -128,6 +131,13 @@ int texts(HWND window) {
   return 0;
 }
 
+int desktop() {
+  DWORD id = 0;
+  if (!GetWindowThreadProcessId(GetDesktopWindow(), &id) || id == 0) return 1;
+  std::printf("%lu\n", id);
+  return 0;
+}
+
 int version() {
   using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   OSVERSIONINFOW info{};
@@ -159,10 +169,12 @@ int wmain(int argc, wchar_t** argv) {
     status = process(find_window(argv[2]));
   } else if (command == L"texts" && argc == 3) {
     status = texts(find_window(argv[2]));
+  } else if (command == L"desktop" && argc == 2) {
+    status = desktop();
   } else if (command == L"version" && argc == 2) {
     status = version();
   } else {
-    std::fputs("usage: window_probe size|icon|dropfiles|fits|process|texts|version ...\n", stderr);
+    std::fputs("usage: window_probe size|icon|dropfiles|fits|process|texts|desktop|version ...\n", stderr);
   }
   std::fflush(stdout);
   return status;
