@@ -39,10 +39,13 @@ rm -rf "$build/stage"
 cmake --install "$build/release" --prefix "$stage" --strip >/dev/null
 release_folder "$stage" x86_64-w64-mingw32 "$tcltk"
 
-mkdir -p "$build/dist"
-zip_file=$build/dist/$name-$version-win64.zip
-setup_file=$build/dist/$name-$version-安装程序.exe
-rm -f "$zip_file" "$setup_file"
+# The packages are made in dist.partial, which becomes dist once all of them
+# are made and signed: a build that fails leaves no dist that looks finished.
+rm -rf "$build/dist" "$build/dist.partial"
+mkdir -p "$build/dist.partial"
+trap 'rm -rf "$build/dist.partial"' EXIT
+zip_file=$build/dist.partial/$name-$version-win64.zip
+setup_file=$build/dist.partial/$name-$version-安装程序.exe
 echo "build.sh: packing" >&2
 release_zip "$build/stage" "$name" "$zip_file"
 
@@ -58,7 +61,7 @@ build_32bit() {
   rm -rf "$build/stage-i686"
   cmake --install "$build/release-i686" --prefix "$stage32" --strip >/dev/null
   release_folder "$stage32" i686-w64-mingw32 "$tcltk32"
-  zip32_file=$build/dist/$name-$version-win32.zip
+  zip32_file=$build/dist.partial/$name-$version-win32.zip
   release_zip "$build/stage-i686" "$name" "$zip32_file"
 }
 build_32bit
@@ -79,15 +82,12 @@ make_sidebar() {
 make_sidebar
 
 # ---- The installer ----
-make_installer() {  # make_installer OUTFILE [-DSTUB64]
-  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage" -DSTAGE32="$stage32" \
-    -DSIDEBAR="$sidebar" -DOUTFILE="$1" ${SIGN_PKCS12:+-DSIGN_SCRIPT="$root/scripts/windows/sign.sh"} \
-    "${@:2}" packaging/windows/installer.nsi >/dev/null
-}
-make_installer "$setup_file"
+release_installer "$setup_file" "$version" "$stage" "$stage32" "$sidebar"
 # The same installer with a 64-bit stub, for the tests under wine64 only.
 mkdir -p "$build/wine-installer"
-make_installer "$build/wine-installer/$(basename "$setup_file")" -DSTUB64
-echo "$zip_file"
-echo "$zip32_file"
-echo "$setup_file"
+release_installer "$build/wine-installer/$(basename "$setup_file")" "$version" "$stage" "$stage32" \
+  "$sidebar" -DSTUB64
+mv "$build/dist.partial" "$build/dist"
+for file in "$zip_file" "$zip32_file" "$setup_file"; do
+  echo "$build/dist/$(basename "$file")"
+done

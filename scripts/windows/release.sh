@@ -74,6 +74,26 @@ release_sign_folder() {
   release_sign "${files[@]}"
 }
 
+# release_installer SETUP VERSION STAGE64 STAGE32 SIDEBAR [MAKENSIS_ARGS...]:
+# the installer of both folders, signed with the uninstaller inside it when
+# the maker gave a certificate. makensis writes it under another name, which
+# becomes SETUP only once makensis and both signatures have succeeded: after
+# a failed signature makensis leaves behind the installer it made, unsigned
+# or carrying an unsigned uninstaller.
+release_installer() {
+  local setup=$1 version=$2 stage64=$3 stage32=$4 sidebar=$5 partial=$1.partial log
+  rm -f "$setup" "$partial"
+  if ! log=$(makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage64" \
+      -DSTAGE32="$stage32" -DSIDEBAR="$sidebar" -DOUTFILE="$partial" \
+      ${SIGN_PKCS12:+-DSIGN_SCRIPT="$release_dir/scripts/windows/sign.sh"} "${@:6}" \
+      "$release_dir/packaging/windows/installer.nsi" 2>&1); then
+    rm -f "$partial"
+    printf '%s\nrelease.sh: making or signing %s failed\n' "$log" "$setup" >&2
+    return 1
+  fi
+  mv "$partial" "$setup"
+}
+
 # release_zip PARENT NAME ZIP: the folder PARENT/NAME as a zip whose entries
 # are sorted and dated SOURCE_DATE_EPOCH, with nothing else of the file
 # system in it (scripts/windows/zip.tcl), so that one commit gives one zip.

@@ -144,6 +144,17 @@ echo "=== packages (wine)"
 tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
   >"$work/packages.out" 2>&1 </dev/null
 tally "$work/packages.out" $?
+echo "=== upgrades from the last release (wine)"
+tests/windows/upgrade_test.sh "$(ls "$build"/wine-installer/*.exe)" "$build/stage/$name" \
+  "$(sed -n 's/^APK_TCLTK_ROOT:[A-Z]*=//p' "$build/release/CMakeCache.txt")" "$work/upgrade" \
+  >"$work/upgrade.out" 2>&1 </dev/null
+tally "$work/upgrade.out" $?
+echo "=== the zip writer"
+tests/windows/zip_test.sh "$work/zip" >"$work/zip.out" 2>&1 </dev/null
+tally "$work/zip.out" $?
+echo "=== signing that fails"
+tests/windows/signing_test.sh "$work/signing" "$build/sidebar.bmp" >"$work/signing.out" 2>&1 </dev/null
+tally "$work/signing.out" $?
 
 # ---- The main path with wine set to Windows 10 ----
 wine_version win10

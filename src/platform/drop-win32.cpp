@@ -200,17 +200,32 @@ LRESULT CALLBACK drop_files_procedure(HWND window, UINT message, WPARAM w, LPARA
   return DefSubclassProc(window, message, w, l);
 }
 
-void accept_dropped_files(HWND window, DropHandler handler) {
+// The messages pass UIPI's filter only into a process above the sender, so
+// the filter is opened only when elevated; at low integrity Windows refuses
+// the call, and a window that gets no drops that way still gets OLE's.
+void accept_dropped_files(HWND window, DropHandler handler, bool elevated) {
   auto owned = std::make_unique<DropHandler>(std::move(handler));
   if (!SetWindowSubclass(window, drop_files_procedure, drop_files_subclass,
                          reinterpret_cast<DWORD_PTR>(owned.get())))
     throw tcl::Error("SetWindowSubclass: " + win32::error_message(GetLastError()));
   owned.release();  // the window's subclass owns it now
-  for (UINT message : {UINT(WM_DROPFILES), UINT(WM_COPYDATA), wm_copyglobaldata}) {
-    if (!ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr))
-      throw tcl::Error("ChangeWindowMessageFilterEx: " + win32::error_message(GetLastError()));
+  if (elevated) {
+    for (UINT message : {UINT(WM_DROPFILES), UINT(WM_COPYDATA), wm_copyglobaldata})
+      ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr);
   }
   DragAcceptFiles(window, TRUE);
+}
+
+// Whether this process has an elevated token ("Run as administrator", or an
+// administrator's with UAC off).
+bool elevated() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  win32::Handle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
 }
 
 // The integrity level (a SECURITY_MANDATORY_*_RID) of a process's token.
@@ -229,16 +244,19 @@ std::optional<DWORD> integrity_level(HANDLE process) {
 
 // Whether this process runs at a higher integrity level than the shell (the
 // process of the desktop window, Explorer), whose OLE drags then cannot
-// reach it. Not where there is no shell or its level cannot be read.
-bool above_the_shell() {
+// reach it. Not where there is no shell. Where the shell's level cannot be
+// read, an elevated process takes the shell to be below it, as it is unless
+// UAC is off.
+bool above_the_shell(bool elevated) {
   DWORD shell_id = 0;
   HWND shell = GetShellWindow();
   if (!shell || !GetWindowThreadProcessId(shell, &shell_id)) return false;
   win32::Handle shell_process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_id));
-  if (!shell_process) return false;
+  if (!shell_process) return elevated;
   std::optional<DWORD> ours = integrity_level(GetCurrentProcess());
   std::optional<DWORD> shells = integrity_level(shell_process.get());
-  return ours && shells && *ours > *shells;
+  if (!ours || !shells) return elevated;
+  return *ours > *shells;
 }
 
 }  // namespace
@@ -257,8 +275,9 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   // children, so the first widget, the main window, stands for all of them.
   if (widgets.empty()) return;
   HWND window = win32::frame_window(interp, widgets.front());
-  accept_dropped_files(window, DropHandler(interp, on_drop_command));
-  if (above_the_shell()) return;
+  bool is_elevated = elevated();
+  accept_dropped_files(window, DropHandler(interp, on_drop_command), is_elevated);
+  if (above_the_shell(is_elevated)) return;
   auto target = ComPtr<IDropTarget>::attach(new DropTarget(DropHandler(interp, on_drop_command)));
   // OLE holds a reference of its own from here on; the window lasts as long
   // as the program.

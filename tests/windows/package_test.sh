@@ -162,29 +162,7 @@ if [ "$main_path_only" = 0 ]; then
   fi
 fi
 
-# A folder of wine's user as Windows names it: user_folder LOCALAPPDATA
-user_folder() { wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
-unix_path() { winepath -u "$1" 2>/dev/null; }
-
-# The uninstall entry as regedit exports it from HIVE (HKEY_CURRENT_USER or
-# HKEY_LOCAL_MACHINE): "Name"=value lines.
-uninstall_entry() {
-  local hive=$1 export=$WINEPREFIX/drive_c/uninstall-entry.reg attempt
-  rm -f "$export"
-  # regedit's first run in a fresh prefix now and then ends without writing
-  # the file; it is asked again
-  for attempt in 1 2 3 4 5; do
-    wine regedit /E 'C:\uninstall-entry.reg' \
-      "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks" \
-      </dev/null >/dev/null 2>&1
-    wineserver -w
-    [ -s "$export" ] && break
-    sleep 1
-  done
-  [ -s "$export" ] && iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
-}
-registered() { uninstall_entry "$1" | grep -qx "\"DisplayName\"=\"$name\""; }
-not_registered() { ! registered "$1"; }
+source "$(dirname "$0")/installs.sh"
 # What Apps / Programs and Features shows: the program's icon, version, maker,
 # size, and the uninstaller for the mode it was installed in.
 entry_details() {  # entry_details HIVE WINDOWS_DIR MODE
@@ -254,10 +232,15 @@ done
 local_app_data=$(user_folder LOCALAPPDATA)
 app_data=$(user_folder APPDATA)
 programs='Microsoft\Windows\Start Menu\Programs'
-# By default: for the current user, where that user's programs go.
+# Asked for the current user: where that user's programs go. (Every wine
+# process counts as elevated, so that is not the default here.)
 install_round CurrentUser "$local_app_data\\Programs\\$name" "$app_data\\$programs" \
-  "$(user_folder USERPROFILE)\\Desktop" HKEY_CURRENT_USER
+  "$(user_folder USERPROFILE)\\Desktop" HKEY_CURRENT_USER /CurrentUser
 check "install for CurrentUser: nothing written for all users" not_registered HKEY_LOCAL_MACHINE
+# Elevated, with no switch: for all users, into Program Files.
+install_round AllUsers "$(user_folder ProgramFiles)\\$name" "C:\\ProgramData\\$programs" \
+  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE
+check "install elevated: nothing written for the user" not_registered HKEY_CURRENT_USER
 # For all users, into a folder of the administrator's choice. No spaces in
 # it: wine would quote the argument, and NSIS reads /D= only unquoted.
 install_round AllUsers 'C:\测试安装\'"$name" "C:\\ProgramData\\$programs" \
@@ -290,59 +273,117 @@ page_with() {
 contains() { grep -qF -- "$2" <<<"$1" || { printf 'no %s in:\n%s\n' "$2" "$1"; return 1; }; }
 lacks() { ! grep -qF -- "$2" <<<"$1" || { printf '%s in:\n%s\n' "$2" "$1"; return 1; }; }
 # No adb.exe on wine's PATH here: the finish page says so. Under wine the
-# installer has administrator rights, so the program is started by Explorer.
+# installer has administrator rights: it installs for all users unless told
+# otherwise, and the program is started by Explorer.
 if [ "$main_path_only" = 0 ]; then
   shots=$WINEPREFIX/../screenshots
   mkdir -p "$shots"
-  wine "$setup_here" </dev/null >/dev/null 2>&1 &
-  window=$(wait_for_window "$title")
-  # welcome, then for whom (offered to an administrator)
-  xdotool mousemove --window "$window" 300 200 click 1 key Return
-  sleep 1
-  mode_page=$(page_with "只为我自己安装")
+  # NSIS asks for 宋体 for Chinese; wine has none, and its own dialog font no
+  # Chinese: a CJK font stands in, so that the pages are drawn and measured
+  # with Chinese glyphs.
+  for font in 宋体 SimSun; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ \
+      /d "WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1
+  done
+  set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+      </dev/null >/dev/null 2>&1
+  }
+  program_files=$(user_folder ProgramFiles)
+  # Starts the installer and clicks through its pages to the last one,
+  # keeping the texts of each.
+  run_to_finish_page() {
+    wine "$setup_here" </dev/null >/dev/null 2>&1 &
+    window=$(wait_for_window "$title")
+    # welcome, then for whom (offered to an administrator), then the folder
+    xdotool mousemove --window "$window" 300 200 click 1 key Return
+    mode_page=$(page_with "只为我自己安装")
+    xdotool key Return
+    folder_page=$(page_with "所需空间")
+    xdotool key Return
+    # the finish page's title ends in a space
+    finish_page=$(page_with "运行 $name(&R)")
+  }
+  uninstall_clicked() {
+    wineserver -k
+    wine "$(unix_path "$program_files\\$name")/uninstall.exe" /AllUsers /S \
+      "_?=$program_files\\$name" </dev/null >/dev/null 2>&1
+    wineserver -w
+  }
+  # The space that the folder page asks for: the 64-bit folder's (NSIS
+  # rounds to a tenth of a MB), not both builds'.
+  space_of_one_build() {
+    local asked kib
+    asked=$(sed -n 's/^所需空间: \([0-9.]*\) MB$/\1/p' <<<"$folder_page")
+    kib=$(du -sk --apparent-size "$stage" | cut -f1)
+    awk -v asked="${asked:-0}" -v kib="$kib" \
+        'BEGIN { exit !(asked >= kib / 1024 - 0.1 && asked <= kib / 1024 + 0.3) }' ||
+      { echo "asks for ${asked:-nothing} MB, the folder holds $kib KiB"; return 1; }
+  }
+  # Every text of the finish page within its control, as DrawTextW measures
+  # it in the control's font at the control's width.
+  texts_fit() {
+    local measured
+    measured=$(wine "$probe" fits "$title " 2>/dev/null | tr -d '\r')
+    grep -q "^fits .*: $name 已经成功安装到本机" <<<"$measured" && ! grep -q '^cut' <<<"$measured" ||
+      { printf '%s\n' "$measured"; return 1; }
+  }
+
+  run_to_finish_page
   check "installer: its own branding text, not NSIS's" contains "$mode_page" "$name 2.0"
   check "installer: no Nullsoft line" lacks "$mode_page" "Nullsoft"
-  check "installer: for the current user unless chosen otherwise" contains "$mode_page" "只为我自己安装"
-  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-mode.png"
-  # the folder, then install: the finish page's title ends in a space
-  xdotool key Return sleep 1 key Return
-  finish_page=$(page_with "运行 $name(&R)")
-  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish.png"
+  check "installer: an elevated run offers all users or the current user" contains "$mode_page" \
+    "为本机所有用户安装"
+  check "installer: an elevated run installs for all users unless chosen otherwise" contains \
+    "$folder_page" "$program_files\\$name"
+  check "folder page: asks for the space of the installed build only" space_of_one_build
+  xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish-96dpi.png"
   check "finish page: adb.exe not on PATH, said in Chinese" contains "$finish_page" \
     "注意：PATH 中没有找到 adb.exe，本程序要用它来安装 APK。"
   check "finish page: how to put Android's platform tools on PATH" contains "$finish_page" \
-    "把该文件夹加入用户变量 Path"
+    "把这个文件夹加入用户变量 Path"
+  check "finish page: the folder's path on a line of its own" contains "$finish_page" \
+    "$(printf '\nC:\\platform-tools\n')"
+  check "finish page at 96 DPI: the text fits its box" texts_fit
   check "finish page: the box to start the program" contains "$finish_page" "运行 $name(&R)"
   installer_process=$(wine "$probe" process "$title " 2>/dev/null | tr -d '\r' | cut -d' ' -f1)
   xdotool key Return
-  started() {
+  # The shell's ShellExecute starts it from the shell's own process, which
+  # under wine owns the desktop window; Explorer, the fallback, from an
+  # explorer.exe that the installer starts.
+  started_by_the_shell() {
     wait_for_window "$name" >/dev/null || { echo "the program did not start"; return 1; }
-    local parent
+    local parent shell
     parent=$(wine "$probe" process "$name" 2>/dev/null | tr -d '\r' | cut -d' ' -f2)
-    [ -n "$parent" ] && [ "$parent" != "$installer_process" ] ||
-      { echo "started by process $parent, the installer is $installer_process"; return 1; }
+    shell=$(wine "$probe" desktop 2>/dev/null | tr -d '\r')
+    [ -n "$parent" ] && [ "$parent" = "$shell" ] ||
+      { echo "started by process $parent; the shell is $shell, the installer $installer_process"; return 1; }
   }
-  check "finish page: starts the program through Explorer, not as the installer's child" started
-  uninstall_for_user() {
-    wineserver -k
-    wine "$(unix_path "$local_app_data\\Programs\\$name")/uninstall.exe" /CurrentUser /S \
-      "_?=$local_app_data\\Programs\\$name" </dev/null >/dev/null 2>&1
-    wineserver -w
-  }
-  uninstall_for_user
+  check "finish page: the shell's ShellExecute starts the program, not the installer" started_by_the_shell
+  uninstall_clicked
+
+  # The finish page at 150 % and 200 %: its text still fits.
+  for dpi in 144 192; do
+    set_dpi "$dpi"
+    run_to_finish_page
+    check "finish page at $dpi DPI: the text fits its box" texts_fit
+    xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-finish-${dpi}dpi.png"
+    # the box unticked, then 完成: nothing started
+    xdotool key space key Return
+    uninstall_clicked
+  done
+  set_dpi 96
 
   # With an adb.exe in a folder on PATH the finish page says nothing of it.
   adb_dir=$WINEPREFIX/drive_c/adb-on-path
   mkdir -p "$adb_dir"
   : >"$adb_dir/adb.exe"
-  WINEPATH='C:\adb-on-path' wine "$setup_here" </dev/null >/dev/null 2>&1 &
-  window=$(wait_for_window "$title")
-  xdotool mousemove --window "$window" 300 200 click 1 key Return
-  page_with "只为我自己安装" >/dev/null
-  xdotool key Return sleep 1 key Return
-  finish_page=$(page_with "运行 $name(&R)")
+  WINEPATH='C:\adb-on-path' run_to_finish_page
   check "finish page: no word of adb.exe when it is on PATH" lacks "$finish_page" "adb.exe"
-  uninstall_for_user
+  uninstall_clicked
   rm -rf "$adb_dir"
+  for font in 宋体 SimSun; do
+    wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /f </dev/null >/dev/null 2>&1
+  done
 fi
 checks_done

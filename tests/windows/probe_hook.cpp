@@ -9,8 +9,13 @@
 //   icon\nHWND\nICO_FILE             compares the class's big and small icon
 //                                    with the images of those sizes in the
 //                                    .ico, pixel for pixel
+//   fits\nHWND                       measures the text of every visible
+//                                    text control in the window as the
+//                                    control draws it
 // The answer goes into the file named with ".out": "posted", or one line per
-// icon, "SIZE same" or "SIZE differs".
+// icon, "SIZE same" or "SIZE differs", or one line per text control,
+// "fits" or "cut", the size the text needs and the control's, and the
+// text's first line.
 #include <windows.h>
 
 #include <cstring>
@@ -114,6 +119,43 @@ std::string compare_icons(HWND window, const std::string& ico) {
   return answer;
 }
 
+// A static control draws its text with DrawTextW, in its font, broken into
+// lines at its width (SS_LEFT, SS_CENTER, SS_RIGHT); DT_CALCRECT gives the
+// height that takes, and widens the rectangle when one word is wider.
+BOOL CALLBACK measure_text(HWND control, LPARAM answer_address) {
+  auto& answer = *reinterpret_cast<std::string*>(answer_address);
+  wchar_t class_name[16];
+  LONG style = GetWindowLongW(control, GWL_STYLE);
+  if (!IsWindowVisible(control) || !GetClassNameW(control, class_name, 16) ||
+      lstrcmpiW(class_name, L"Static") != 0 || (style & SS_TYPEMASK) > SS_RIGHT)
+    return TRUE;
+  int length = GetWindowTextLengthW(control);
+  if (length == 0) return TRUE;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  RECT client;
+  GetClientRect(control, &client);
+  RECT needed{0, 0, client.right, 0};
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), -1, &needed,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  bool fits = needed.right <= client.right && needed.bottom <= client.bottom;
+  answer += std::string(fits ? "fits " : "cut ") + std::to_string(needed.right) + "x" +
+            std::to_string(needed.bottom) + " in " + std::to_string(client.right) + "x" +
+            std::to_string(client.bottom) + ": " +
+            platform::win32::to_utf8(text.substr(0, text.find_first_of(L"\r\n"))) + "\n";
+  return TRUE;
+}
+
+std::string measure_texts(HWND window) {
+  std::string answer;
+  EnumChildWindows(window, measure_text, reinterpret_cast<LPARAM>(&answer));
+  return answer.empty() ? "no text\n" : answer;
+}
+
 DWORD WINAPI work(void*) {
   std::wstring path(MAX_PATH, L'\0');
   path.resize(GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size())));
@@ -127,6 +169,7 @@ DWORD WINAPI work(void*) {
     std::string rest = request.substr(second + 1);
     if (command == "dropfiles") answer = post_drop(window, rest);
     if (command == "icon") answer = compare_icons(window, rest);
+    if (command == "fits") answer = measure_texts(window);
   }
   {
     std::ofstream out((path + L".out.part").c_str(), std::ios::binary | std::ios::trunc);

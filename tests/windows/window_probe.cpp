@@ -22,7 +22,14 @@
 //                                      window: "1" or "0"
 //   window_probe activate TITLE        brings the window to the foreground, as
 //                                      a click on it would: "1" or "0"
-// icon and dropfiles need a look from inside the program's process: they
+//   window_probe desktop               the id of the process that owns the
+//                                      desktop window (under wine, the shell:
+//                                      explorer.exe /desktop)
+//   window_probe fits TITLE            whether the text of each visible text
+//                                      control fits it, as DrawTextW measures
+//                                      it in the control's font: a line
+//                                      "fits|cut NEEDED in HAS: FIRST LINE"
+// icon, dropfiles and fits need a look from inside the program's process: they
 // load probe_hook.dll into it.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -132,6 +139,13 @@ int texts(HWND window) {
   return 0;
 }
 
+int desktop() {
+  DWORD id = 0;
+  if (!GetWindowThreadProcessId(GetDesktopWindow(), &id) || id == 0) return 1;
+  std::printf("%lu\n", id);
+  return 0;
+}
+
 int version() {
   using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
   OSVERSIONINFOW info{};
@@ -157,6 +171,8 @@ int wmain(int argc, wchar_t** argv) {
     status = ask_the_program(find_window(argv[2]), "icon", platform::win32::to_utf8(argv[3]));
   } else if (command == L"dropfiles" && argc == 4) {
     status = ask_the_program(find_window(argv[2]), "dropfiles", read_file(argv[3]));
+  } else if (command == L"fits" && argc == 3) {
+    status = ask_the_program(find_window(argv[2]), "fits", "");
   } else if (command == L"process" && argc == 3) {
     status = process(find_window(argv[2]));
   } else if (command == L"texts" && argc == 3) {
@@ -173,11 +189,12 @@ int wmain(int argc, wchar_t** argv) {
   } else if (command == L"foreground" && argc == 3) {
     std::puts(GetForegroundWindow() == find_window(argv[2]) ? "1" : "0");
     status = 0;
+  } else if (command == L"desktop" && argc == 2) {
+    status = desktop();
   } else if (command == L"version" && argc == 2) {
     status = version();
   } else {
-    std::fputs("usage: window_probe size|icon|dropfiles|process|texts|version|taskbar-created|foreground|activate ...\n",
-               stderr);
+    std::fputs("usage: window_probe size|icon|dropfiles|fits|process|texts|desktop|version|taskbar-created|foreground|activate ...\n", stderr);
   }
   std::fflush(stdout);
   return status;

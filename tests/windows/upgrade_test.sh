@@ -1,0 +1,162 @@
+#!/bin/bash
+# Upgrades from the last release, which installed for all users (Program
+# Files, an HKLM entry, the shortcuts of all users, zlib1.dll and the whole of
+# Tcl's and Tk's library): its installer (last_release.nsi) run silently under
+# wine, then today's, silently, once as an administrator runs it (no switch:
+# the install for all users is upgraded in place) and once with /CurrentUser
+# (the install for all users goes, the program is installed for the user),
+# and once more with the last release's entry where a 32-bit installer would
+# have written it, in HKLM's 32-bit view.
+# Each time one program is left: one folder holding exactly today's files,
+# one uninstall entry, one set of shortcuts; then the entry's own quiet
+# uninstall command leaves nothing.
+#   upgrade_test.sh SETUP STAGE TCLTK WORK
+# SETUP: today's installer with a 64-bit stub; STAGE: the 64-bit folder it
+# installs; TCLTK: the Tcl/Tk build whose library the last release shipped
+# whole. (WINEPREFIX set; ends "N passed, N failed")
+set -uo pipefail
+setup=$1 stage=$2 tcltk=$3 work=$4
+name=砚舟apk批量安装器
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/checks.sh"
+source "$here/installs.sh"
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks'
+
+rm -rf "$work"
+old=$work/last-release/$name
+mkdir -p "$old/lib"
+cp "$stage/install_apks.exe" "$stage/tcl86.dll" "$stage/tk86.dll" "$old/"
+printf 'the zlib1.dll of the last release\n' >"$old/zlib1.dll"
+cp -r "$tcltk/lib/tcl8.6" "$tcltk/lib/tk8.6" "$tcltk/lib/tcl8" "$old/lib/"
+if ! makensis -V2 -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE="$old" -DOUTFILE="$work/last-release.exe" \
+    "$here/last_release.nsi" >"$work/makensis.log" 2>&1; then
+  cat "$work/makensis.log"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+# wine links the user's Desktop to the Unix home, which other programs
+# share: the shortcuts of this test stay in the prefix
+desktop=$(unix_path "$(user_folder USERPROFILE)\\Desktop")
+if [ -L "$desktop" ]; then
+  rm "$desktop" && mkdir "$desktop"
+fi
+programs='Microsoft\Windows\Start Menu\Programs'
+all_dir=$(unix_path "$(user_folder ProgramFiles)\\$name")
+user_dir=$(unix_path "$(user_folder LOCALAPPDATA)\\Programs\\$name")
+all_links=("$(unix_path "$(user_folder ALLUSERSPROFILE)\\$programs")/$name.lnk"
+  "$(unix_path "$(user_folder PUBLIC)\\Desktop")/$name.lnk")
+user_links=("$(unix_path "$(user_folder APPDATA)\\$programs")/$name.lnk"
+  "$(unix_path "$(user_folder USERPROFILE)\\Desktop")/$name.lnk")
+
+# The places that hold an uninstall entry of ours: HKLM's two views, HKCU.
+entries() {
+  local place
+  for place in "HKLM /reg:64" "HKLM /reg:32" "HKCU /reg:64"; do
+    # shellcheck disable=SC2086  # the view is an argument of its own
+    wine reg query "${place% *}\\$key" /v DisplayName ${place#* } </dev/null >/dev/null 2>&1 &&
+      echo "${place/ \/reg:/}"
+  done
+}
+# A text value of the entry; regedit's export, as reg.exe writes the
+# console's code page, which has no Chinese here.
+entry_value() {  # entry_value HIVE VALUE
+  local hive=HKEY_CURRENT_USER
+  [ "$1" = HKLM ] && hive=HKEY_LOCAL_MACHINE
+  uninstall_entry "$hive" | sed -n "s/^\"$2\"=\"\(.*\)\"\$/\1/p" | sed 's/\\\(.\)/\1/g'
+}
+clean_slate() {
+  local hive view
+  for hive in HKLM HKCU; do
+    for view in 32 64; do
+      wine reg delete "$hive\\$key" /reg:$view /f </dev/null >/dev/null 2>&1
+    done
+  done
+  rm -rf "$all_dir" "$user_dir"
+  rm -f "${all_links[@]}" "${user_links[@]}"
+}
+
+# Exactly today's files, and the uninstaller.
+holds_todays_files() {  # holds_todays_files DIR
+  local differences
+  differences=$(diff <(cd "$stage" && find . -type f | sort) \
+    <(cd "$1" && find . -type f ! -path ./uninstall.exe | sort))
+  [ -z "$differences" ] ||
+    { printf '%s\n' "$differences" | head -n 12; echo "($(grep -c '^[<>]' <<<"$differences") files differ)"; return 1; }
+  [ -f "$1/uninstall.exe" ] || { echo "no uninstall.exe"; return 1; }
+}
+absent() {
+  local path
+  for path; do [ ! -e "$path" ] || { echo "$path is there"; return 1; }; done
+}
+present() {
+  local path
+  for path; do [ -e "$path" ] || { echo "no $path"; return 1; }; done
+}
+one_entry() {  # one_entry PLACE
+  local found
+  found=$(entries)
+  [ "$found" = "$1" ] || { printf 'entries in: %s\n' "${found:-nowhere}"; return 1; }
+}
+todays_entry() {  # todays_entry HIVE MODE WINDOWS_DIR
+  local quiet
+  quiet=$(entry_value "$1" QuietUninstallString)
+  [ "$quiet" = "\"$3\\uninstall.exe\" /$2 /S" ] || { echo "QuietUninstallString: $quiet"; return 1; }
+}
+# The entry's quiet uninstall command, as a deployment tool runs it.
+uninstall_quietly() {  # uninstall_quietly HIVE
+  local command exe
+  command=$(entry_value "$1" QuietUninstallString)
+  exe=${command#\"}
+  exe=${exe%%\"*}
+  # shellcheck disable=SC2086  # the switches after the quoted program
+  wine "$(unix_path "$exe")" ${command#\""$exe"\"} </dev/null >/dev/null 2>&1
+  wineserver -w
+}
+
+last_release_installed() {  # last_release_installed PLACE
+  present "$all_dir/zlib1.dll" "$all_dir/lib/tcl8.6/tzdata" "${all_links[@]}" && one_entry "$1"
+}
+# Where a 32-bit installer that does not ask for the 64-bit view writes.
+entry_to_32bit_view() {
+  wine reg copy "HKLM\\$key" "HKLM\\${key/Software/Software\\Wow6432Node}" /s /f \
+    </dev/null >/dev/null 2>&1 &&
+    wine reg delete "HKLM\\$key" /reg:64 /f </dev/null >/dev/null 2>&1
+}
+
+# upgrade WAY HIVE MODE DIR LINKS OTHER_DIR OTHER_LINKS OLD_ENTRY [SETUP_ARGS...]
+# OLD_ENTRY: where the last release's entry is (HKLM64, or HKLM32: moved
+# there before the upgrade)
+upgrade() {
+  local way=$1 hive=$2 mode=$3 dir=$4 other_dir=$6 old_entry=$8 windows_dir
+  local -n links=$5 other_links=$7
+  shift 8
+  clean_slate
+  wine "$work/last-release.exe" /S </dev/null >/dev/null 2>&1
+  wineserver -w
+  [ "$old_entry" = HKLM64 ] || entry_to_32bit_view
+  check "$way: the last release installed for all users, registered in $old_entry" \
+    last_release_installed "$old_entry"
+  wine "$setup" /S "$@" </dev/null >/dev/null 2>&1
+  wineserver -w
+  check "$way: one folder, ${dir#*/dosdevices/}, with exactly today's files" holds_todays_files "$dir"
+  check "$way: nothing in ${other_dir#*/dosdevices/}" absent "$other_dir"
+  check "$way: one uninstall entry, in $hive" one_entry "${hive}64"
+  windows_dir=$(winepath -w "$dir" 2>/dev/null)
+  check "$way: the entry is today's, for $mode" todays_entry "$hive" "$mode" "$windows_dir"
+  check "$way: one set of shortcuts" present "${links[@]}"
+  check "$way: no shortcuts left of the other" absent "${other_links[@]}"
+  uninstall_quietly "$hive"
+  check "$way, uninstalled: no folder, no shortcuts" absent "$dir" "${links[@]}"
+  check "$way, uninstalled: no uninstall entry" one_entry ""
+}
+
+upgrade "upgrade as an administrator (/S)" HKLM AllUsers "$all_dir" all_links "$user_dir" user_links \
+  HKLM64
+upgrade "upgrade for the current user (/S /CurrentUser)" HKCU CurrentUser "$user_dir" user_links \
+  "$all_dir" all_links HKLM64 /CurrentUser
+upgrade "upgrade of an install in HKLM's 32-bit view (/S)" HKLM AllUsers "$all_dir" all_links \
+  "$user_dir" user_links HKLM32
+clean_slate
+rm -rf "$work"
+checks_done
