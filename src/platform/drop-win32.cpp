@@ -216,18 +216,6 @@ void accept_dropped_files(HWND window, DropHandler handler, bool elevated) {
   DragAcceptFiles(window, TRUE);
 }
 
-// Whether this process has an elevated token ("Run as administrator", or an
-// administrator's with UAC off).
-bool elevated() {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  win32::Handle token(raw);
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
-         elevation.TokenIsElevated != 0;
-}
-
 // The integrity level (a SECURITY_MANDATORY_*_RID) of a process's token.
 std::optional<DWORD> integrity_level(HANDLE process) {
   HANDLE raw = nullptr;
@@ -275,7 +263,7 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   // children, so the first widget, the main window, stands for all of them.
   if (widgets.empty()) return;
   HWND window = win32::frame_window(interp, widgets.front());
-  bool is_elevated = elevated();
+  bool is_elevated = win32::elevated();
   accept_dropped_files(window, DropHandler(interp, on_drop_command), is_elevated);
   if (above_the_shell(is_elevated)) return;
   auto target = ComPtr<IDropTarget>::attach(new DropTarget(DropHandler(interp, on_drop_command)));

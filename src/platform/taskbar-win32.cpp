@@ -30,8 +30,10 @@ class WindowsTaskbar final : public Taskbar {
       return;
     }
     // Explorer runs below a program started as administrator, whose window
-    // hears it only so.
-    ChangeWindowMessageFilterEx(frame_, button_created_, MSGFLT_ALLOW, nullptr);
+    // hears it only so; unelevated there is nothing to open (and at low
+    // integrity Windows refuses the call).
+    if (win32::elevated())
+      ChangeWindowMessageFilterEx(frame_, button_created_, MSGFLT_ALLOW, nullptr);
   }
   WindowsTaskbar(const WindowsTaskbar&) = delete;
   WindowsTaskbar& operator=(const WindowsTaskbar&) = delete;

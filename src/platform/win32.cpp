@@ -121,6 +121,18 @@ std::wstring extended_length_path(std::wstring_view path) {
   return share ? L"\\\\?\\UNC\\" + p.substr(2) : L"\\\\?\\" + p;
 }
 
+// Whether this process has an elevated token ("Run as administrator", or an
+// administrator's with UAC off).
+bool elevated() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  Handle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
 HWND frame_window(tcl::Interp& interp, const std::string& widget) {
   // The frame exists once Tk has mapped the window, which it does when idle.
   interp.call({"update", "idletasks"});

@@ -88,6 +88,10 @@ std::wstring extended_length_path(std::wstring_view path);
 // window first when Tk has not yet.
 HWND frame_window(tcl::Interp& interp, const std::string& widget);
 
+// Whether this process has an elevated token ("Run as administrator", or an
+// administrator's with UAC off).
+bool elevated();
+
 // The system's message for an error code, in UTF-8, without its line end.
 // `insert` fills the message's %1 (in most the file it is about); other
 // inserts, and %1 without one, stay as the message writes them.
