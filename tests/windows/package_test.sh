@@ -163,8 +163,10 @@ if [ "$main_path_only" = 0 ]; then
   fi
 fi
 
+# wine's steps that may fail for a moment on a busy machine
+wine_step() { "$here/wine_step.sh" "$@" </dev/null; }
 # A folder of wine's user as Windows names it: user_folder LOCALAPPDATA
-user_folder() { wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+user_folder() { wine_step wine cmd /c echo "%$1%" | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
 
 # The uninstall entry as regedit exports it from HIVE (HKEY_CURRENT_USER or
@@ -249,8 +251,8 @@ check "installer: ASLR and NX, on both stubs" hardened "$setup" "$setup_here"
 # An entry left by an earlier run would make the installer update that
 # install in its mode.
 for hive in HKCU HKLM; do
-  wine reg delete "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks" /f \
-    </dev/null >/dev/null 2>&1
+  key="$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks"
+  if wine reg query "$key" </dev/null >/dev/null 2>&1; then wine_step wine reg delete "$key" /f >/dev/null; fi
 done
 local_app_data=$(user_folder LOCALAPPDATA)
 app_data=$(user_folder APPDATA)
