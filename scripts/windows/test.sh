@@ -90,7 +90,7 @@ fi
 wine_step=$root/tests/windows/wine_step.sh
 # A prefix made with another home links its folders there: made anew.
 for link in "$WINEPREFIX"/drive_c/users/*/*; do
-  if [ -L "$link" ] && [[ $(readlink "$link") != "$home"/* ]]; then
+  if [ -L "$link" ] && [[ $(readlink "$link")/ != "$home"/* ]]; then
     echo "test.sh: the wine prefix links outside this run's home: made anew" >&2
     rm -rf "$WINEPREFIX"
     break
