@@ -21,8 +21,9 @@ packages=(
   nsis osslsigncode
   # the tests: wine on a virtual display (Xvfb; xdpyinfo and xwininfo from
   # x11-utils), the pointer and the keys (xdotool), a drag source (wish) and a
-  # CJK font; the resources read back from the executables (wrestool); kill
-  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils procps
+  # CJK font; the resources read back from the executables (wrestool); kill;
+  # tclsh, which writes the zips and reads the resources
+  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils procps tcl8.6
   # reading a log larger than Tk takes from the clipboard at once
   xclip
   # screenshots of the program's windows (xwd), turned into images Tk reads
