@@ -52,8 +52,12 @@ proc main_window {} {
   catch {set ids [exec xdotool search --onlyvisible --name "^$::title\$"]}
   lindex $ids 0
 }
+# Where the main window is. After a large drop from an X drag source, wine
+# leaves the window unviewable for a moment (about 0.1 s, seen under load):
+# only a window that stays away fails.
 proc window_geometry {} {
-  set info [exec xdotool getwindowgeometry --shell [main_window]]
+  wait_until {[set ::shown_window [main_window]] ne ""} 10 "the main window to be shown"
+  set info [exec xdotool getwindowgeometry --shell $::shown_window]
   foreach line [split $info \n] {lassign [split $line =] key value; set g($key) $value}
   list $g(X) $g(Y) $g(WIDTH) $g(HEIGHT)
 }
