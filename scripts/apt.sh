@@ -10,10 +10,17 @@ apt_locks=${APK_APT_LOCKS:-"/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock
   /var/lib/apt/lists/lock /var/cache/apt/archives/lock"}
 
 # Prints "PID COMMAND" of a process that holds one of the locks, if any.
+# The locks are told by their inode numbers, which lslocks shows to anyone:
+# its PATH stays empty for a lock of another user's process (apt runs as
+# root, this script mostly not). Device numbers are not compared, as lslocks
+# and stat give different ones on btrfs and overlay file systems.
 apt_lock_holder() {
-  lslocks -n -r -o PID,COMMAND,PATH 2>/dev/null | while read -r pid command path; do
-    for lock in $apt_locks; do
-      if [ "$path" = "$lock" ] && [ "$pid" != $$ ]; then
+  lock_inodes=$(for lock in $apt_locks; do stat -L -c %i "$lock" 2>/dev/null; done)
+  [ -n "$lock_inodes" ] || return 0
+  lslocks -n -r -o PID,INODE,COMMAND 2>/dev/null | while read -r pid inode command; do
+    [ "$pid" != $$ ] || continue
+    for lock_inode in $lock_inodes; do
+      if [ "$inode" = "$lock_inode" ]; then
         echo "$pid $command"
         return
       fi

@@ -1,26 +1,39 @@
 #!/bin/sh
-# Installs the Debian packages that are missing. Usage: install-deps.sh run|test
+# Installs the Debian packages that are missing: the one list of what the
+# program, its Linux tests and the icon script need, each program they call
+# with the package it comes from (beyond Debian's essential ones).
+# Usage: install-deps.sh run|test|icons
 set -eu
 . "$(dirname "$0")/apt.sh"
 
 # libdbus-1-dev: the batch's progress on the dock's icon
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libdbus-1-dev
   tkdnd fonts-wqy-microhei adb"
+# libgtest-dev: the unit tests; xvfb, xauth: xvfb-run; xdotool: the pointer
+# and the keys; procps: kill, which the harness sends the program and the
+# helpers; x11-utils: xprop and xwininfo read the windows' properties;
 # locales and libc-l10n: the tests read glibc's own Chinese error texts;
-# x11-utils: xprop and xwininfo read the windows' properties; the rest check the
-# icon files and the Debian package (dpkg-dev: cpack asks dpkg-shlibdeps for its
-# dependencies); the Wayland suite runs the program under XWayland beside real
-# compositors (sway, mutter), with a GTK 4 drag source and a D-Bus
-# pointer client in Python (dbus-daemon: dbus-run-session; passwd: useradd);
-# dbus-bin: dbus-monitor watches the progress the program sends
-test_packages="$run_packages libgtest-dev xvfb xauth xdotool locales libc-l10n x11-utils icoutils
-  lintian desktop-file-utils appstream dpkg-dev
-  sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd"
+# icoutils: icotool reads the .ico; binutils: readelf; lintian,
+# desktop-file-utils (desktop-file-validate), appstream (appstreamcli) and
+# dpkg-dev (dpkg-parsechangelog; cpack asks its dpkg-shlibdeps for the
+# package's dependencies) check the Debian package; git: the reproducible
+# builds' copies of the source are what it lists; the Wayland suite runs the
+# program under XWayland beside real compositors (sway, mutter), with a GTK 4
+# drag source and a D-Bus pointer client in Python (dbus-daemon:
+# dbus-run-session; passwd: useradd; x11-xserver-utils: xhost lets root into
+# sway's XWayland); dbus-bin: dbus-monitor watches the progress the program sends
+test_packages="$run_packages libgtest-dev xvfb xauth xdotool procps x11-utils locales libc-l10n
+  icoutils binutils lintian desktop-file-utils appstream dpkg-dev git
+  sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd
+  x11-xserver-utils"
+# scripts/make-icons.sh: rsvg-convert draws the PNGs, icotool packs the .ico
+icons_packages="librsvg2-bin icoutils"
 
 case "${1:-run}" in
   run) wanted=$run_packages ;;
   test) wanted=$test_packages ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  icons) wanted=$icons_packages ;;
+  *) echo "usage: $0 run|test|icons" >&2; exit 2 ;;
 esac
 
 sudo=""

@@ -3,8 +3,8 @@
 # the PNGs (the Linux icon theme, the program's own windows) and the Windows
 # .ico (the program, its installer and uninstaller). The outputs are committed
 # so that builds need neither tool; run this again after editing the SVG.
-# Needs rsvg-convert (librsvg2-bin) and icotool (icoutils).
 set -eu
+"$(dirname "$0")/install-deps.sh" icons
 cd "$(dirname "$0")/../packaging/icons"
 sizes="16 24 32 48 64 128 256"
 for size in $sizes; do

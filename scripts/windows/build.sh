@@ -16,11 +16,9 @@ build=${APK_WIN_BUILD:-$root/build-win}
 jobs=${APK_JOBS:-2}
 name=砚舟apk批量安装器
 source scripts/windows/release.sh
-# Every time stamp in the outputs is the last commit's, so that two builds of
-# one commit give the same bytes.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
-fi
+# Every time stamp in the outputs is the last commit's (the changelog's in a
+# source archive), so that two builds of one source give the same bytes.
+SOURCE_DATE_EPOCH=$(scripts/source-date.sh)
 export SOURCE_DATE_EPOCH
 
 scripts/windows/packages.sh

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs the Debian packages that the Windows cross build, its packaging and
-# its tests under wine need. Safe to run again: apt-get only acts on what is
-# missing.
+# its tests under wine need: the one list of them, each program the Windows
+# scripts and tests call with the package it comes from (beyond Debian's
+# essential ones). Safe to run again: apt-get only acts on what is missing.
 set -euo pipefail
 source "$(dirname "$0")/../apt.sh"
 
@@ -18,15 +19,19 @@ packages=(
   libz-mingw-w64-dev
   # packaging; signing a release
   nsis osslsigncode
-  # the tests: wine on a virtual display, a drag source and a CJK font; the
-  # resources read back from the executables
-  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils
+  # the tests: wine on a virtual display (Xvfb; xdpyinfo and xwininfo from
+  # x11-utils), the pointer and the keys (xdotool), a drag source (wish) and a
+  # CJK font; the resources read back from the executables (wrestool); kill;
+  # tclsh, which writes the zips and reads the resources
+  wine wine64 xvfb xdotool x11-utils tk8.6 tkdnd fonts-wqy-microhei icoutils procps tcl8.6
   # reading a log larger than Tk takes from the clipboard at once
   xclip
   # screenshots of the program's windows (xwd), turned into images Tk reads
   x11-apps netpbm
-  # the files inside the installer, listed and unpacked
-  7zip
+  # the files inside the installer, listed and unpacked; the zips' contents
+  7zip unzip
+  # a second build from copies of the source that git lists
+  git
   # the throwaway certificate that the tests sign with
   openssl
   # which files the program opens (scripts/windows/runtime-files.sh)

@@ -43,6 +43,15 @@ rm -rf "$work/scratch" "$work/bin"
 mkdir -p "$work/bin"
 
 export LANG=${APK_WIN_LANG:-C.UTF-8} LC_ALL=${APK_WIN_LANG:-C.UTF-8}
+# A home and XDG folders of the run's own: wine links the prefix's Desktop
+# and other shell folders into HOME and writes menu entries under
+# XDG_DATA_HOME, which would put the installer's shortcuts into the user's
+# home and share them between two runs.
+home=$work/home
+mkdir -p "$home/Desktop" "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache"
+mkdir -p -m 700 "$work/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+  XDG_STATE_HOME=$home/.local/state XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$work/runtime
 export WINEPREFIX=$work/prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all WINEARCH=win64
 unset WINEPATH TCL_LIBRARY TK_LIBRARY
 # winebrowser hands addresses to the desktop's xdg-open: this one records them.
@@ -77,9 +86,19 @@ if ! kill -0 "$xvfb_pid" 2>/dev/null; then
   exit 1
 fi
 
+# wine's steps that may fail for a moment on a busy machine
+wine_step=$root/tests/windows/wine_step.sh
+# A prefix made with another home links its folders there: made anew.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ] && [[ $(readlink "$link")/ != "$home"/* ]]; then
+    echo "test.sh: the wine prefix links outside this run's home: made anew" >&2
+    rm -rf "$WINEPREFIX"
+    break
+  fi
+done
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "test.sh: creating the wine prefix" >&2
-  wineboot --init >/dev/null 2>&1
+  "$wine_step" wineboot --init >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
 fi
 wineserver -w >/dev/null 2>&1
 
@@ -99,7 +118,7 @@ tally() {  # tally OUTPUT_FILE STATUS
 # wine_version VERSION: what wine tells programs (win7, win10), checked as
 # the Windows version a program reads.
 wine_version() {
-  winecfg -v "$1" >/dev/null 2>&1
+  "$wine_step" winecfg -v "$1" >/dev/null || failed=$((failed + 1))
   wineserver -w
   local expected
   case $1 in win7) expected=6.1.7601 ;; win10) expected=10.0.* ;; esac
@@ -114,12 +133,12 @@ wine_version win7
 echo "=== runner (wine)"
 # the test program needs Tcl/Tk's DLLs beside it
 cp "$build/stage/$name"/*.dll "$tests/"
-wine "$tests/runner_test.exe" "$(winepath -w "$tests/fake_adb.exe")" >"$work/runner.out" 2>&1 </dev/null
+wine "$tests/runner_test.exe" "$("$wine_step" winepath -w "$tests/fake_adb.exe")" >"$work/runner.out" 2>&1 </dev/null
 tally "$work/runner.out" $?
 
 echo "=== platform layer (wine)"
 mkdir -p "$work/platform-scratch"
-wine "$tests/platform_test.exe" "$(winepath -w "$work/platform-scratch")" >"$work/platform.out" 2>&1 </dev/null
+wine "$tests/platform_test.exe" "$("$wine_step" winepath -w "$work/platform-scratch")" >"$work/platform.out" 2>&1 </dev/null
 tally "$work/platform.out" $?
 rm -rf "$work/platform-scratch"
 
@@ -166,7 +185,7 @@ echo "=== packages, installs, Windows 10 (wine)"
 tests/windows/package_test.sh "$build/dist" "$build/stage/$name" "$build/stage-i686/$name" \
   main-path >"$work/packages-win10.out" 2>&1 </dev/null
 tally "$work/packages-win10.out" $?
-winecfg -v win7 >/dev/null 2>&1
+"$wine_step" winecfg -v win7 >/dev/null || failed=$((failed + 1))
 if [ "${APK_SKIP_REPRODUCIBLE:-}" != 1 ]; then
   echo "=== reproducible (a second build)"
   tests/packaging/reproducible_test.sh windows "$root" "$build/reproducible" >"$work/reproducible.out" 2>&1 </dev/null

@@ -131,17 +131,34 @@ proc wl::target {} {
   list [expr {$x + $w / 2}] [expr {$y + $h / 2}]
 }
 
+# What the program answered each XdndDrop that reached it since the last
+# call, kept by a trace in its interpreter on tkdnd's drop handler, to which
+# the program hands every XdndDrop: "copy", "refuse_drop", or the error.
+# The trace only records: the program behaves as it does without it.
+proc wl::watch_drops {} {
+  app {
+    if {![info exists ::xdnd_drops_seen]} {
+      trace add execution ::tkdnd::xdnd::_HandleXdndDrop leave {apply {{command code result op} {
+        lappend ::xdnd_drops_seen [expr {$code == 0 ? $result : "error: $result"}]
+      }}}
+    }
+    set ::xdnd_drops_seen {}
+  }
+}
+proc wl::drops_seen {} {app {set ::xdnd_drops_seen}}
+
 # Drags `paths` (byte strings) from the source under `backend` onto the
 # program and waits for the batch's summary; the source is kept until then,
 # as the program reads the data from it during the drop.
 proc wl::drop {paths backend {seconds 20}} {
   # A drag that the source or the compositor cancels before its drop (GTK on
   # wlroots now and then) never reached the program, and is made again, at
-  # most twice. A drag that the source saw end and whose drop did not arrive
-  # is a lost drop.
+  # most twice. GTK reports a drop that the program refused as cancelled
+  # too: a drag is made again only when no XdndDrop reached the program.
   for {set attempt 1} {1} {incr attempt} {
     file delete $harness::adb_log
     app {.frame.output delete 1.0 end}
+    wl::watch_drops
     lassign [wl::start_source $paths $backend] sx sy
     try {
       wl::drag $sx $sy {*}[wl::target]
@@ -152,11 +169,11 @@ proc wl::drop {paths backend {seconds 20}} {
     } on error {message} {
       # what the source saw of its drag says which side lost it
       set said [lsort -unique $::wl::out($wl::source)]
-      if {$attempt < 3 && [lsearch -glob $said cancel*] >= 0 && ![file exists $harness::adb_log]
-          && [app {.frame.output get 1.0 end-1c}] eq ""} {
+      set drops [wl::drops_seen]
+      if {$attempt < 3 && [lsearch -glob $said cancel*] >= 0 && ![llength $drops]} {
         continue
       }
-      error "$message (the drag source said: $said)"
+      error "$message (the drag source said: $said; the program's answers to XdndDrop: [expr {[llength $drops] ? $drops : "none came"}])"
     } finally {
       wl::stop $wl::source
     }

@@ -56,5 +56,34 @@ lock_kept() {
 }
 check "a lock held past the time-out: gives up without running apt-get" lock_kept
 
+# apt's locks are root's, and the set-up mostly runs as a normal user, to
+# whom lslocks shows no path for them: the wait is checked as such a user
+# (nobody) while root holds the lock. Only root can hold a lock for another
+# user to see.
+others_lock() {
+  # a folder nobody can reach, wherever the build folder is
+  local shared
+  shared=$(mktemp -d "${TMPDIR:-/tmp}/apt-wait.XXXXXX") && chmod 755 "$shared" && touch "$shared/lock"
+  local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  flock "$shared/lock" sleep 3 >/dev/null 2>&1 &
+  holder=$!
+  until lslocks -n -r -o PATH | grep -qxF "$shared/lock"; do sleep 0.1; done
+  # what this case is about: the holder's process, not the file's path
+  local seen
+  seen=$("${as_nobody[@]}" lslocks -n -r -o PID,PATH | grep "^$holder ")
+  { cat "$source/scripts/apt.sh"; echo apt_wait_for_lock; } |
+    APK_APT_LOCKS=$shared/lock APK_APT_LOCK_TIMEOUT=60 "${as_nobody[@]}" sh -s 2>"$scratch/said"
+  local status=$?
+  wait "$holder"
+  rm -rf "$shared"
+  [[ -n $seen && $seen != *"$shared/lock" ]] || { echo "lslocks shows nobody: $seen"; return 1; }
+  [ "$status" -eq 0 ] &&
+    grep -q "waiting for flock (process $holder) to release the package system's lock" "$scratch/said" ||
+    { cat "$scratch/said"; return 1; }
+}
+if [ "$(id -u)" -eq 0 ]; then
+  check "another user's lock, whose path lslocks hides: says who holds it, waits" others_lock
+fi
+
 rm -rf "$scratch"
 checks_done

@@ -9,10 +9,9 @@ set -uo pipefail
 mode=$1 source=$(cd "$2" && pwd) scratch=$3
 source "$source/tests/tools/checks.sh"
 
-# the copies have no history to read the commit's time from
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct)
-fi
+# the copies have no history to read the commit's time from: both are dated
+# as this source is
+SOURCE_DATE_EPOCH=$("$source/scripts/source-date.sh" "$source") || exit 1
 export SOURCE_DATE_EPOCH
 # a signed build differs by its signing time: both are unsigned
 unset SIGN_PKCS12 SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL

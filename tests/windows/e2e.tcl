@@ -52,8 +52,12 @@ proc main_window {} {
   catch {set ids [exec xdotool search --onlyvisible --name "^$::title\$"]}
   lindex $ids 0
 }
+# Where the main window is. After a large drop from an X drag source, wine
+# leaves the window unviewable for a moment (about 0.1 s, seen under load):
+# only a window that stays away fails.
 proc window_geometry {} {
-  set info [exec xdotool getwindowgeometry --shell [main_window]]
+  wait_until {[set ::shown_window [main_window]] ne ""} 10 "the main window to be shown"
+  set info [exec xdotool getwindowgeometry --shell $::shown_window]
   foreach line [split $info \n] {lassign [split $line =] key value; set g($key) $value}
   list $g(X) $g(Y) $g(WIDTH) $g(HEIGHT)
 }
@@ -532,9 +536,12 @@ exec wine reg add $taskbar_class /ve /d $saved_taskbar_class /f >/dev/null 2>@1
 set shots [file join [file dirname $scratch] screenshots]
 file mkdir $shots
 
+# Between programs, with wine's steps that may fail for a moment on a busy
+# machine (tests/windows/wine_step.sh); its error says what wine said.
 proc set_dpi {dpi} {
-  exec wine reg add {HKCU\Control Panel\Desktop} /v LogPixels /t REG_DWORD /d $dpi /f \
-      >/dev/null 2>@1
+  stop_app
+  exec [file join $::here wine_step.sh] wine reg add {HKCU\Control Panel\Desktop} /v LogPixels \
+      /t REG_DWORD /d $dpi /f >/dev/null
 }
 
 proc screenshot {window file} {
@@ -598,7 +605,9 @@ proc log_view {file} {
 set names {}
 for {set i 1} {$i <= 40} {incr i} {lappend names [format {Z:\d\%02d.txt} $i]}
 set list [write_file [file join $scratch dpi-list.txt] [join $names \n]]
-set view_at_96 {}
+# The log's length in lines is compared with the first density measured (96
+# DPI, unless that case failed): one case's failure fails no other.
+set reference {}
 foreach {dpi main_size about_size} {
   96 {500 300} {300 200}   120 {625 375} {375 250}
   144 {750 450} {450 300}  192 {1000 600} {600 400}
@@ -614,7 +623,7 @@ foreach {dpi main_size about_size} {
     exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h - 40}] click 1
     after 500
     set view [log_view [screenshot [main_window] [file join $shots main-$dpi.png]]]
-    if {$dpi == 96} {set view_at_96 $view}
+    if {$reference eq ""} {set reference [list $dpi [lindex $view 0]]}
     exec xdotool mousemove [expr {$x + $w / 2}] [expr {$y + $h / 2}] click 1 \
         key F10 sleep 0.3 key Down sleep 0.3 key Return
     wait_until {![catch {exec xdotool search --onlyvisible --name "^关于\$"}]} 30 "the About window"
@@ -623,13 +632,14 @@ foreach {dpi main_size about_size} {
     screenshot [lindex [exec xdotool search --onlyvisible --name "^关于\$"] 0] \
         [file join $shots about-$dpi.png]
     lassign $view lines prompt_inside last_inside
-    puts "     (log lines: $lines at $dpi DPI)"
+    lassign $reference reference_dpi reference_lines
+    puts "     (log lines: $lines at $dpi DPI, $reference_lines at $reference_dpi DPI)"
     # font sizes round to whole pixels, so a line may be lost or won
-    list $main $about [expr {$lines >= [lindex $view_at_96 0] - 1 && $lines > 10}] \
+    list $main $about [expr {$lines >= $reference_lines - 1 && $lines > 10}] \
         $prompt_inside $last_inside
   } [list $main_size $about_size 1 1 1]
 }
-set_dpi 96
+check "the prefix set back to 96 DPI" {set_dpi 96} ""
 
 stop_app
 puts "$passed passed, $failed failed"

@@ -1,8 +1,10 @@
 # The installs under wine as Windows records them, for the package tests
 # (sourced; WINEPREFIX and name set).
 
+# wine's steps that may fail for a moment on a busy machine
+wine_step() { "$(dirname "${BASH_SOURCE[0]}")/wine_step.sh" "$@" </dev/null; }
 # A folder of wine's user as Windows names it: user_folder LOCALAPPDATA
-user_folder() { wine cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+user_folder() { wine_step wine cmd /c echo "%$1%" | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
 
 # The uninstall entry as regedit exports it from HIVE (HKEY_CURRENT_USER or

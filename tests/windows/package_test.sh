@@ -83,8 +83,9 @@ zip_program_icon() {  # zip_program_icon ZIP
 # ASLR (high entropy on 64-bit images) and NX, as objdump lists the
 # DllCharacteristics.
 hardened() {
-  local file flag header wanted=(DYNAMIC_BASE NX_COMPAT)
+  local file flag header wanted
   for file; do
+    wanted=(DYNAMIC_BASE NX_COMPAT)
     header=$(x86_64-w64-mingw32-objdump -p "$file")
     if grep -q '^Magic[[:space:]]*020b' <<<"$header"; then wanted+=(HIGH_ENTROPY_VA); fi
     for flag in "${wanted[@]}"; do
@@ -187,7 +188,7 @@ installed() {
   done
 }
 # The build for this system: wine64 is 64-bit Windows on x86-64.
-installed_64bit() { objdump -f "$1/install_apks.exe" | grep -q 'file format pei-x86-64'; }
+installed_64bit() { x86_64-w64-mingw32-objdump -f "$1/install_apks.exe" | grep -q 'file format pei-x86-64'; }
 exists() { [ -e "$1" ]; }
 removed() { [ ! -e "$1/install_apks.exe" ] && [ ! -e "$1/lib" ] && [ ! -e "$2" ]; }
 
@@ -226,8 +227,8 @@ check "installer: ASLR and NX, on both stubs" hardened "$setup" "$setup_here"
 # An entry left by an earlier run would make the installer update that
 # install in its mode.
 for hive in HKCU HKLM; do
-  wine reg delete "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks" /f \
-    </dev/null >/dev/null 2>&1
+  key="$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\install_apks"
+  if wine reg query "$key" </dev/null >/dev/null 2>&1; then wine_step wine reg delete "$key" /f >/dev/null; fi
 done
 local_app_data=$(user_folder LOCALAPPDATA)
 app_data=$(user_folder APPDATA)
