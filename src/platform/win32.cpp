@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "tcl/interp.h"
 #include "util/utf8.h"
 
 namespace platform::win32 {
@@ -131,13 +130,6 @@ bool elevated() {
   DWORD size = 0;
   return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
          elevation.TokenIsElevated != 0;
-}
-
-HWND frame_window(tcl::Interp& interp, const std::string& widget) {
-  // The frame exists once Tk has mapped the window, which it does when idle.
-  interp.call({"update", "idletasks"});
-  std::string id = interp.call({"wm", "frame", widget}).str();
-  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(id, nullptr, 16)));
 }
 
 std::string error_message(DWORD error, const std::wstring& insert) {

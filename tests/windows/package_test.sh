@@ -325,9 +325,12 @@ if [ "$main_path_only" = 0 ]; then
   # it in the control's font at the control's width.
   texts_fit() {
     local measured
-    measured=$(wine "$probe" fits "$title " 2>/dev/null | tr -d '\r')
+    local status
+    measured=$(wine "$probe" fits "$title " 2>/dev/null)
+    status=$?
+    measured=$(tr -d '\r' <<<"$measured")
     grep -q "^fits .*: $name 已经成功安装到本机" <<<"$measured" && ! grep -q '^cut' <<<"$measured" ||
-      { printf '%s\n' "$measured"; return 1; }
+      { printf 'the probe ended with %s and said:\n%s\n' "$status" "$measured"; return 1; }
   }
 
   run_to_finish_page
