@@ -43,9 +43,8 @@ constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
 // What tkdnd must have for the program's drops to work, beyond its commands:
 // its drop handler calls _GetDroppedData, which the program replaces, and
 // keeps the offered types in _typelist.
-constexpr const char* tkdnd_procedures[] = {"::tkdnd::drop_target",
-                                            "::tkdnd::xdnd::_HandleXdndDrop",
-                                            "::tkdnd::xdnd::_GetDroppedData"};
+constexpr const char* tkdnd_procedures[] = {
+    "::tkdnd::drop_target", "::tkdnd::xdnd::_HandleXdndDrop", "::tkdnd::xdnd::_GetDroppedData"};
 constexpr const char* tkdnd_typelist = "::tkdnd::xdnd::_typelist";
 
 // Replaces tkdnd's fetch. The fetch's answer is "ok" and the paths, or why
@@ -135,11 +134,12 @@ void load_drop_support(tcl::Interp& interp) {
   // The program hooks into tkdnd's own procedures: one that another version
   // lacks would fail every drop later, silently; say so now instead.
   std::string missing;
+  auto lacks = [&missing](const char* name) {
+    missing += (missing.empty() ? "" : ", ") + std::string(name);
+  };
   for (const char* procedure : tkdnd_procedures)
-    if (interp.call({"info", "commands", procedure}).str().empty())
-      missing += std::string(missing.empty() ? "" : ", ") + procedure;
-  if (std::stoi(interp.call({"info", "exists", tkdnd_typelist}).str()) == 0)
-    missing += std::string(missing.empty() ? "" : ", ") + tkdnd_typelist;
+    if (interp.call({"info", "commands", procedure}).str().empty()) lacks(procedure);
+  if (interp.call({"info", "exists", tkdnd_typelist}).str() != "1") lacks(tkdnd_typelist);
   if (!missing.empty())
     throw tcl::Error("tkdnd " + version.str() + " lacks what this program uses: " + missing);
 
