@@ -21,11 +21,14 @@ run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixe
 # program under XWayland beside real compositors (sway, mutter), with a GTK 4
 # drag source and a D-Bus pointer client in Python (dbus-daemon:
 # dbus-run-session; passwd: useradd; x11-xserver-utils: xhost lets root into
-# sway's XWayland); dbus-bin: dbus-monitor watches the progress the program sends
+# sway's XWayland); dbus-bin: dbus-monitor watches the progress the program sends;
+# libglib2.0-dev: GLib's URI-list reader, the reference that the program's own
+# is compared with; clang and libclang-rt-14-dev (libFuzzer, and the
+# sanitizers' runtimes for clang): the fuzz suite
 test_packages="$run_packages libgtest-dev xvfb xauth xdotool procps x11-utils locales libc-l10n
   icoutils binutils lintian desktop-file-utils appstream dpkg-dev git
   sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd
-  x11-xserver-utils"
+  x11-xserver-utils libglib2.0-dev clang libclang-rt-14-dev"
 # scripts/make-icons.sh: rsvg-convert draws the PNGs, icotool packs the .ico
 icons_packages="librsvg2-bin icoutils"
 

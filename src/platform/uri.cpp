@@ -1,5 +1,7 @@
 #include "platform/uri.h"
 
+#include <cstddef>
+
 namespace platform {
 
 namespace {
@@ -46,21 +48,47 @@ std::string item_of_uri(std::string_view uri, std::string_view this_host) {
   return path;
 }
 
-// What a line of a URI list can be when it came whole: a URI (a scheme, then
-// ':') or an absolute path, without a control byte. A bridge that repeats or
-// loses a piece of the list starts a line inside another ("///tmp/a.apk",
-// ":///tmp/a.apk") or fills it with bytes from its own memory.
-bool is_whole_line(std::string_view line) {
+// The form of a line that came whole: a URI (a scheme, then ':') or an
+// absolute path, without a control byte. None for any other line: a bridge
+// that repeats or loses a piece of the list starts a line inside another
+// (":///tmp/a.apk", "mp/a.apk") or fills it with bytes of its own memory.
+enum class Form { file_uri, other_uri, path };
+std::optional<Form> form_of_line(std::string_view line) {
   for (char c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-  if (line.front() == '/') return true;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  if (line.front() == '/') return Form::path;
   auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!is_letter(line.front())) return false;
-  for (char c : line.substr(1)) {
-    if (c == ':') return true;
-    if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  if (!is_letter(line.front())) return std::nullopt;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == ':') return equal_ignoring_case(line.substr(0, i), "file") ? Form::file_uri
+                                                                         : Form::other_uri;
+    if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+      return std::nullopt;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool ends_inside_escape(std::string_view line) {
+  return line.ends_with('%') ||
+         (line.size() >= 2 && line[line.size() - 2] == '%' && hex_value(line.back()) >= 0);
+}
+
+// Whether the last item, whose line had no line end, is what the source
+// named rather than where a cut fell: an existing file or folder, and not a
+// folder that holds another item of the list (a cut after "file:///dir/").
+bool names_what_was_dropped(std::string_view line, const std::string& item,
+                            const std::vector<std::string>& items, PathKindOf kind_of) {
+  if (ends_inside_escape(line) || !item.starts_with('/')) return false;
+  PathKind kind = kind_of(item);
+  if (kind == PathKind::missing) return false;
+  if (kind != PathKind::directory) return true;
+  std::string folder = item;
+  while (folder.ends_with('/')) folder.pop_back();
+  folder += '/';
+  for (std::size_t i = 0; i + 1 < items.size(); ++i)
+    if (items[i].starts_with(folder)) return false;
+  return true;
 }
 
 }  // namespace
@@ -83,23 +111,32 @@ std::string percent_decode(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
-                                                          std::string_view this_host) {
+                                                          std::string_view this_host,
+                                                          PathKindOf kind_of) {
+  if (data.size() == cut_list_size) return std::nullopt;
   // Some sources end the data with a NUL.
   while (!data.empty() && data.back() == '\0') data.remove_suffix(1);
-  // A list of more than one line ends with a line end, as every line must;
-  // without it the list was cut on its way, and its last line may name a
-  // parent folder of what was dropped.
-  if (data.find('\n') != std::string_view::npos && !data.ends_with('\n')) return std::nullopt;
   std::vector<std::string> items;
+  std::optional<Form> list_form;
+  // Chromium, and the programs built on it, end no last line: a missing
+  // line end is no sign of a cut by itself.
+  std::string_view unended;
   while (!data.empty()) {
     std::size_t end = data.find('\n');
     std::string_view line = data.substr(0, end);
-    data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const bool ended = end != std::string_view::npos;
+    data.remove_prefix(ended ? end + 1 : data.size());
+    if (ended && line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    if (!is_whole_line(line)) return std::nullopt;
+    std::optional<Form> form = form_of_line(line);
+    if (!form || (list_form && *form != *list_form)) return std::nullopt;
+    list_form = form;
     items.push_back(item_of_uri(line, this_host));
+    if (!ended) unended = line;
   }
+  if (!unended.empty() && items.size() > 1 &&
+      !names_what_was_dropped(unended, items.back(), items, kind_of))
+    return std::nullopt;
   return items;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/uri.h"
+#include "test_support.h"
 
 namespace {
 
@@ -94,6 +95,74 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
             Items{"file://buildhost/a.apk"});
 }
 
+// Lists whose last line has no line end, as Chromium and the programs built
+// on it send them: whole when that line names what was dropped. Real files,
+// since the judgement asks the file system.
+class UriListOfFiles : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  const std::string d = tmp.str();
+  const std::string u = "file://" + d;
+  void SetUp() override {
+    tmp.file("a.apk");
+    tmp.file("b c.apk");
+    tmp.file("sub/x.apk");
+    tmp.file("other/y.apk");
+    // a name that a cut escape would find if the cut were not seen
+    tmp.file("x%E");
+  }
+};
+
+TEST_F(UriListOfFiles, AWholeListWithoutALastLineEndIsInstalled) {
+  struct Case {
+    const char* source;
+    std::string data;
+    Items items;
+  } cases[] = {
+      {"Chromium on X11: LF between the lines, nothing after the last",
+       u + "/a.apk\n" + u + "/b%20c.apk", {d + "/a.apk", d + "/b c.apk"}},
+      {"Chromium on Wayland: CRLF between, nothing after the last",
+       u + "/b%20c.apk\r\n" + u + "/a.apk\r\n" + u + "/sub/x.apk",
+       {d + "/b c.apk", d + "/a.apk", d + "/sub/x.apk"}},
+      {"the same, with NULs after the data",
+       u + "/a.apk\n" + u + "/a.apk" + std::string(2, '\0'), {d + "/a.apk", d + "/a.apk"}},
+      {"a host part naming this machine",
+       "file://buildhost" + d + "/a.apk\nfile://LOCALHOST" + d + "/sub/x.apk",
+       {d + "/a.apk", d + "/sub/x.apk"}},
+      {"the last line a folder that holds no other item",
+       u + "/a.apk\r\n" + u + "/sub", {d + "/a.apk", d + "/sub"}},
+      {"a folder above no item, ended by a slash", u + "/sub/x.apk\n" + u + "/other/",
+       {d + "/sub/x.apk", d + "/other/"}},
+      {"a comment last", u + "/a.apk\r\n" + u + "/sub/x.apk\r\n# end",
+       {d + "/a.apk", d + "/sub/x.apk"}},
+      {"absolute paths, LF between", d + "/a.apk\n" + d + "/b c.apk",
+       {d + "/a.apk", d + "/b c.apk"}},
+      {"one line names nothing: trusted, it stands alone", "file:///nowhere/a.apk",
+       {"/nowhere/a.apk"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.source;
+}
+
+TEST_F(UriListOfFiles, ACutLastLineIsRefused) {
+  struct Case {
+    const char* cut;
+    std::string data;
+  } cases[] = {
+      {"inside a name: names nothing", u + "/a.apk\r\n" + u + "/b%20"},
+      {"inside a name, LF", u + "/sub/x.apk\n" + u + "/a.ap"},
+      {"after the folder's slash: a folder above another item", u + "/sub/x.apk\r\n" + u + "/"},
+      {"after a folder's name", u + "/sub/x.apk\r\n" + u + "/sub"},
+      {"at the root", u + "/a.apk\n" + "file:///"},
+      {"inside a %XX escape, though a name like it exists", u + "/a.apk\n" + u + "/x%E"},
+      {"inside a %XX escape, at its %", u + "/a.apk\n" + u + "/b%"},
+      {"inside the host part: no local file", u + "/a.apk\nfile://buil"},
+      {"between CR and LF", u + "/a.apk\r\n" + u + "/sub/x.apk\r"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), std::nullopt) << c.cut;
+}
+
 // A list cut or mangled on its way from the source (a compositor's bridge
 // repeats pieces from inside a line, or hands over bytes of its own memory;
 // a source stops writing half-way) is refused whole: none of its lines may
@@ -105,8 +174,6 @@ TEST(UriList, ADamagedListIsRefusedWhole) {
   } cases[] = {
       {"cut inside the last line, which names a parent folder",
        "file:///tmp/drop/a.apk\r\nfile:///tmp/drop/b.apk\r\nfile:///tmp/"},
-      {"cut right after a path, before its line end",
-       "file:///tmp/drop/a.apk\r\nfile:///tmp/drop/b.apk"},
       {"cut between CR and LF", "file:///tmp/a.apk\r\nfile:///tmp/b.apk\r"},
       {"a repeated block that begins inside a line",
        "file:///tmp/a.apk\r\nfile:///tmp/b.apk\r\n:///tmp/b.apk\r\nfile:///tmp/c.apk\r\n"},
@@ -116,9 +183,52 @@ TEST(UriList, ADamagedListIsRefusedWhole) {
       {"a CR inside a line", "file:///tmp/a.apk\rfile:///tmp/b.apk\r\n"},
       {"a line of garbage", "file:///tmp/a.apk\r\n\xe4\xb8\xad\xff garbage\r\n"},
       {"a scheme without its colon", "file///tmp/a.apk\r\n"},
+      {"a path among file URIs", "file:///tmp/a.apk\r\n/tmp/b.apk\r\n"},
+      {"a file URI among paths", "/tmp/a.apk\nfile:///tmp/b.apk\n"},
+      {"a URI of another scheme among file URIs",
+       "https://example.org/a.apk\r\nfile:///tmp/b.apk\r\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), std::nullopt) << c.damage;
+}
+
+// KWin's repeated blocks open at any byte of a line: each opening inside
+// "file://" reads as a path or as a URI of another scheme ("ile:", "le:",
+// "e:") among file URIs, or as neither (":///").
+TEST(UriList, ARepeatOpeningAtAnyByteOfFileSchemeIsDamage) {
+  std::string whole;
+  for (int i = 0; i < 60; ++i) whole += "file:///tmp/drop/pkg-" + std::to_string(1000 + i) + ".apk\r\n";
+  const std::size_t line = whole.find("file:///tmp/drop/pkg-1040");
+  for (std::size_t opening = 1; opening <= 7; ++opening) {
+    std::string data = whole.substr(0, line) +
+                       whole.substr(whole.find("file:///tmp/drop/pkg-1020") + opening,
+                                    whole.find("file:///tmp/drop/pkg-1030") -
+                                        whole.find("file:///tmp/drop/pkg-1020") - opening) +
+                       whole.substr(line);
+    EXPECT_EQ(platform::items_of_uri_list(data, "h"), std::nullopt)
+        << data.substr(line, 20);
+  }
+  // opening at the line's first byte, the block is whole lines: the same
+  // files twice, which these rules cannot tell from a drop of them twice
+  EXPECT_TRUE(platform::items_of_uri_list(whole + whole.substr(0, line), "h"));
+}
+
+// sway with PCManFM-Qt cut at a pipe's 65,536 bytes; a cut there may fall on
+// a line end, and then every line is whole.
+TEST(UriList, AListOfAPipesSizeIsTakenAsCut) {
+  auto list_of = [](std::size_t size) {
+    std::string data;
+    const std::string line = "file:///tmp/drop/" + std::string(100, 'x') + ".apk\r\n";
+    while (data.size() + 2 * line.size() <= size) data += line;
+    std::string last = "file:///tmp/drop/" + std::string(size - data.size() - 23, 'y') + ".apk\r\n";
+    return data + last;
+  };
+  for (std::size_t size : {65535u, 65536u, 65537u}) {
+    std::string data = list_of(size);
+    ASSERT_EQ(data.size(), size);
+    EXPECT_EQ(platform::items_of_uri_list(data, "h").has_value(), size != platform::cut_list_size)
+        << size;
+  }
 }
 
 TEST(UriList, ALargeDropArrivesWhole) {
