@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the program and runs every test: a plain
 # build, then the same suite under AddressSanitizer with UndefinedBehavior-
-# Sanitizer and under ThreadSanitizer, then the Windows build under wine.
+# Sanitizer and under ThreadSanitizer, the fuzz targets, then the Windows
+# build under wine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -40,6 +41,10 @@ if [ "${APK_SKIP_SANITIZERS:-}" != 1 ]; then
     suite address,undefined build-asan -DCMAKE_BUILD_TYPE=Debug -DAPK_SANITIZE=address,undefined
   TSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/tsan.supp second_deadlock_stack=1" \
     suite thread build-tsan -DCMAKE_BUILD_TYPE=Debug -DAPK_SANITIZE=thread
+fi
+if [ "${APK_SKIP_FUZZ:-}" != 1 ]; then
+  # the fuzz targets alone, each run for APK_FUZZ_SECONDS (15) beside another
+  suite fuzz build-fuzz -DAPK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 fi
 if [ -x scripts/windows/test.sh ] && [ "${APK_SKIP_WINDOWS:-}" != 1 ]; then
   echo "=== windows"

@@ -48,14 +48,19 @@ std::string item_of_uri(std::string_view uri, std::string_view this_host) {
   return path;
 }
 
+// A bridge fills lines with bytes of its own memory: in a comment too.
+bool has_control_byte(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
 // The form of a line that came whole: a URI (a scheme, then ':') or an
-// absolute path, without a control byte. None for any other line: a bridge
-// that repeats or loses a piece of the list starts a line inside another
-// (":///tmp/a.apk", "mp/a.apk") or fills it with bytes of its own memory.
+// absolute path. None for any other line: a bridge that repeats or loses a
+// piece of the list starts a line inside another (":///tmp/a.apk",
+// "mp/a.apk").
 enum class Form { file_uri, other_uri, path };
 std::optional<Form> form_of_line(std::string_view line) {
-  for (char c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
   if (line.front() == '/') return Form::path;
   auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!is_letter(line.front())) return std::nullopt;
@@ -127,6 +132,7 @@ std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
     const bool ended = end != std::string_view::npos;
     data.remove_prefix(ended ? end + 1 : data.size());
     if (ended && line.ends_with('\r')) line.remove_suffix(1);
+    if (has_control_byte(line)) return std::nullopt;
     if (line.empty() || line.front() == '#') continue;
     std::optional<Form> form = form_of_line(line);
     if (!form || (list_form && *form != *list_form)) return std::nullopt;

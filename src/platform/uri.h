@@ -35,7 +35,8 @@ using PathKindOf = PathKind (*)(const std::string& path);
 // relative to this program. A list of absolute paths gives them as they are.
 //
 // None when the list did not arrive whole (damaged):
-//  - a line holds a control byte (a NUL, a CR that is not part of a CRLF);
+//  - a line, a comment too, holds a control byte (a NUL, a CR that is not
+//    part of a CRLF);
 //  - a line is neither a URI (a scheme, then ':') nor an absolute path;
 //  - the lines mix forms: every real source sends every line as a file URI,
 //    or every line as a path, or only URIs of other schemes; a repeat that

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <regex>
 #include <vector>
 
 namespace reference {
@@ -39,7 +38,7 @@ struct Line {
   std::string_view text;
   bool ended;
 };
-std::vector<Line> item_lines(std::string_view data) {
+std::vector<Line> all_lines(std::string_view data) {
   while (!data.empty() && data.back() == '\0') data.remove_suffix(1);
   std::vector<Line> lines;
   while (!data.empty()) {
@@ -47,8 +46,14 @@ std::vector<Line> item_lines(std::string_view data) {
     Line line{data.substr(0, end), end != std::string_view::npos};
     data.remove_prefix(line.ended ? end + 1 : data.size());
     if (line.ended && line.text.ends_with('\r')) line.text.remove_suffix(1);
-    if (!line.text.empty() && line.text.front() != '#') lines.push_back(line);
+    lines.push_back(line);
   }
+  return lines;
+}
+std::vector<Line> item_lines(std::string_view data) {
+  std::vector<Line> lines;
+  for (const Line& line : all_lines(data))
+    if (!line.text.empty() && line.text.front() != '#') lines.push_back(line);
   return lines;
 }
 
@@ -59,14 +64,15 @@ bool has_control_byte(std::string_view text) {
 }
 
 enum class Form { file_uri, other_uri, path, none };
+// RFC 3986: scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ':'.
 Form form_of(std::string_view line) {
-  static const std::regex scheme("[A-Za-z][A-Za-z0-9+.-]*:");
   if (line.front() == '/') return Form::path;
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_search(line.begin(), line.end(), match, scheme,
-                         std::regex_constants::match_continuous))
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !g_ascii_isalpha(line.front()))
     return Form::none;
-  return equal_ignoring_case(line.substr(0, 5), "file:") ? Form::file_uri : Form::other_uri;
+  for (char c : line.substr(0, colon))
+    if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return Form::none;
+  return equal_ignoring_case(line.substr(0, colon), "file") ? Form::file_uri : Form::other_uri;
 }
 
 bool is_hex(char c) { return g_ascii_isxdigit(c); }
@@ -128,24 +134,25 @@ std::set<std::string_view> damage(std::string_view data, std::string_view this_h
                                   platform::PathKindOf kind_of) {
   std::set<std::string_view> rules;
   if (data.size() == platform::cut_list_size) rules.insert(pipe_size);
+  for (const Line& line : all_lines(data))
+    if (has_control_byte(line.text)) rules.insert(control_byte);
   std::vector<Line> lines = item_lines(data);
   std::set<Form> forms;
   for (const Line& line : lines) {
-    if (has_control_byte(line.text)) {
-      rules.insert(control_byte);
-    } else {
-      Form form = form_of(line.text);
-      if (form == Form::none) rules.insert(not_a_line);
-      forms.insert(form);
-    }
+    if (has_control_byte(line.text)) continue;
+    Form form = form_of(line.text);
+    if (form == Form::none) rules.insert(not_a_line);
+    forms.insert(form);
   }
   forms.erase(Form::none);
   if (forms.size() > 1) rules.insert(mixed_forms);
   if (lines.size() > 1 && !lines.back().ended) {
-    static const std::regex cut_escape("%[0-9A-Fa-f]?$");
     std::string_view last = lines.back().text;
+    std::size_t percent = last.rfind('%');
+    bool cut_escape = percent != std::string_view::npos && percent + 3 > last.size() &&
+                      (percent + 1 == last.size() || g_ascii_isxdigit(last.back()));
     std::optional<std::string> path = local_path(lines.back(), this_host);
-    bool cut = std::regex_search(last.begin(), last.end(), cut_escape) || !path ||
+    bool cut = cut_escape || !path ||
                kind_of(*path) == platform::PathKind::missing;
     if (!cut && kind_of(*path) == platform::PathKind::directory) {
       std::string folder = path->substr(0, path->find_last_not_of('/') + 1) + "/";

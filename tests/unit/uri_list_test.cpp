@@ -179,6 +179,7 @@ TEST(UriList, ADamagedListIsRefusedWhole) {
        "file:///tmp/a.apk\r\nfile:///tmp/b.apk\r\n:///tmp/b.apk\r\nfile:///tmp/c.apk\r\n"},
       {"a repeat that begins inside a name", "file:///tmp/a.apk\r\nmp/a.apk\r\n"},
       {"a NUL inside a line", std::string("file:///tmp/a.apk\r\nfile:///tmp/\0b.apk\r\n", 37)},
+      {"a NUL inside a comment", std::string("# \0\x01\r\nfile:///tmp/a.apk\r\n", 25)},
       {"other control bytes", "file:///tmp/a\x01\x7f.apk\r\n"},
       {"a CR inside a line", "file:///tmp/a.apk\rfile:///tmp/b.apk\r\n"},
       {"a line of garbage", "file:///tmp/a.apk\r\n\xe4\xb8\xad\xff garbage\r\n"},
