@@ -16,6 +16,9 @@
 //                        die: the source ends when the data is asked for
 //                        (as one killed while it prepares the data);
 //                        silent: the source never answers a request
+//     --chromium FORM    sends each offered URI list as Chromium does: the
+//                        URIs joined by LF (FORM x11) or by CRLF (wayland),
+//                        nothing after the last
 //
 // Drops on the XdndAware window under the root point X,Y. Prints
 // "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
@@ -113,6 +116,21 @@ bool next_event(XEvent& event, int seconds) {
   return true;
 }
 
+// Chromium's SetFilenames on X11 joins the file URIs with "\n", its
+// Wayland provider with "\r\n"; neither ends the last one.
+std::string joined_as_chromium(const std::string& list, const std::string& form) {
+  std::string separator = form == "x11" ? "\n" : form == "wayland" ? "\r\n" : "";
+  if (separator.empty()) fail("--chromium x11|wayland");
+  std::istringstream lines(list);
+  std::string joined;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.empty()) continue;
+    joined += (joined.empty() ? "" : separator) + line;
+  }
+  return joined;
+}
+
 // A transfer in pieces to one requestor: the next piece goes when the
 // requestor has deleted the last one.
 struct Transfer {
@@ -130,6 +148,7 @@ int main(int argc, char** argv) {
   std::size_t incr = 0;
   long trickle_ms = 0;
   std::string after_drop;
+  std::string chromium;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -153,10 +172,15 @@ int main(int argc, char** argv) {
       trickle_ms = std::stol(value());
     } else if (arg == "--after-drop") {
       after_drop = value();
+    } else if (arg == "--chromium") {
+      chromium = value();
     } else {
       point.push_back(arg);
     }
   }
+  if (!chromium.empty())
+    for (auto& offer : offers)
+      if (offer.first == "text/uri-list") offer.second = joined_as_chromium(offer.second, chromium);
   if (point.size() != 2 || offers.empty())
     fail("usage: xdnd_source [options] --offer TYPE=FILE X Y");
 
