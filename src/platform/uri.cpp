@@ -134,6 +134,8 @@ std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
     if (ended && line.ends_with('\r')) line.remove_suffix(1);
     if (has_control_byte(line)) return std::nullopt;
     if (line.empty() || line.front() == '#') continue;
+    // Every real source keeps one form throughout: a repeat that opens inside
+    // "file://" reads as a path or as a URI of scheme "ile", "le" or "e".
     std::optional<Form> form = form_of_line(line);
     if (!form || (list_form && *form != *list_form)) return std::nullopt;
     list_form = form;
