@@ -98,6 +98,12 @@ std::string as_glib_reads_it(std::string_view line, std::string_view this_host,
     }
     out += "//" + host;
     rest.remove_prefix(slash);
+  } else if (rest.starts_with('/')) {
+    // an empty host, so that a '/' decoded at the path's start ("file:/%2F…")
+    // cannot turn the path into a host part
+    out += "//";
+  } else {
+    return std::string(line);
   }
   for (std::size_t i = 0; i < rest.size(); ++i) {
     char c = rest[i];

@@ -43,6 +43,7 @@ TEST(UriListAgainstGlib, EveryFormOfTheCorpusPartsOnlyByAWrittenRule) {
       {"spaces-at-ends", {spaces}},
       {"nul-escape", {}},
       {"escaped-slash", {escaped_slash}},
+      {"escaped-slash-after-file-colon-slash", {escaped_slash}},
       {"invalid-escape", {invalid_escape}},
       {"escaped-host", {decoded_host}},
       {"empty", {}},
