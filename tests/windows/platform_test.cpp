@@ -143,14 +143,14 @@ void test_extended_length_path() {
 struct Block {
   bool wide = true;
   std::vector<std::wstring> names{};
-  std::size_t gap = 0;             // bytes between the header and the names
-  bool final_nul = true;           // the empty name that ends the list
-  std::size_t tail = 0;            // bytes after the list (GlobalSize rounds up)
-  std::size_t cut = 0;             // bytes of the block's end that are not its own
-  UINT ansi_code_page = CP_UTF8;   // for lists of 8-bit names
-  std::vector<std::string> ansi{}; // the names of such a list, as bytes
-  DWORD files = 0;                 // pFiles, when not where the names are
-  DWORD wide_flag = 1;             // fWide of a wide list
+  std::size_t gap = 0;              // bytes between the header and the names
+  bool final_nul = true;            // the empty name that ends the list
+  std::size_t tail = 0;             // bytes after the list (GlobalSize rounds up)
+  std::size_t cut = 0;              // bytes of the block's end that are not its own
+  UINT ansi_code_page = CP_UTF8;    // for lists of 8-bit names
+  std::vector<std::string> ansi{};  // the names of such a list, as bytes
+  DWORD files = 0;                  // pFiles, when not where the names are
+  DWORD wide_flag = 1;              // fWide of a wide list
 };
 
 // The block's bytes, all of them: the last `cut` ones are past its end.
