@@ -99,10 +99,14 @@ std::vector<std::vector<std::string>> in_command_lines(const std::vector<std::st
 // The first argument that did not come back as itself, or "".
 std::string first_difference(const std::vector<std::string>& sent,
                              const std::vector<std::string>& received) {
-  for (std::size_t i = 0; i < sent.size(); ++i)
-    if (i >= received.size() || received[i] != sent[i])
-      return "argument " + std::to_string(i) + " [" + printable(sent[i]) + "] came as " +
-             (i < received.size() ? "[" + printable(received[i]) + "]" : "nothing");
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i < received.size() && received[i] == sent[i]) continue;
+    std::string text = "argument " + std::to_string(i) + " [";
+    text += printable(sent[i]);
+    text += "] came as ";
+    text += i < received.size() ? show({received[i]}) : std::string("nothing");
+    return text;
+  }
   if (received.size() > sent.size()) return "more arguments than were sent";
   return "";
 }
