@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets into corpus/ (run once; the
-files are kept in the repository). Each seed is named for what it holds."""
+"""Writes the seed corpora of the Windows readers' fuzz targets into
+corpus/dropfiles and corpus/windows_command_line (run once; the files are
+kept in the repository). Each seed is named for what it holds."""
 import os
 import struct
 
