@@ -1,31 +1,22 @@
 #include "platform/dropfiles.h"
 
-#include <cstring>
+#include <cstddef>
 #include <cwchar>
 #include <string_view>
 
+#include "platform/hdrop_list.h"
 #include "platform/win32.h"
 
 #include <shlobj.h>
 
 namespace platform::win32 {
 
-namespace {
+// The portable reader's layout is the system's own.
+static_assert(sizeof(DROPFILES) == hdrop_header_size);
+static_assert(offsetof(DROPFILES, pFiles) == hdrop_files_offset);
+static_assert(offsetof(DROPFILES, fWide) == hdrop_wide_offset);
 
-// Splits NUL-terminated names up to the first empty one, or up to the last
-// complete one when the block ends first.
-template <class Char, class Convert>
-std::vector<std::string> split_names(std::basic_string_view<Char> list, Convert convert) {
-  std::vector<std::string> paths;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = list.find(Char(0), start);
-    if (end == list.npos || end == start) break;
-    paths.push_back(convert(list.substr(start, end - start)));
-    start = end + 1;
-  }
-  return paths;
-}
+namespace {
 
 std::wstring ansi_to_wide(std::string_view text, UINT code_page) {
   if (text.empty()) return {};
@@ -40,21 +31,8 @@ std::wstring ansi_to_wide(std::string_view text, UINT code_page) {
 
 std::vector<std::string> dropped_file_paths(const void* block, std::size_t size,
                                             UINT ansi_code_page) {
-  DROPFILES header;
-  if (size < sizeof header) return {};
-  std::memcpy(&header, block, sizeof header);
-  if (header.pFiles > size) return {};
-  const char* names = static_cast<const char*>(block) + header.pFiles;
-  std::size_t names_size = size - header.pFiles;
-  if (header.fWide) {
-    // A copy, since nothing promises that the names start on an even address.
-    std::wstring list(names_size / sizeof(wchar_t), L'\0');
-    std::memcpy(list.data(), names, list.size() * sizeof(wchar_t));
-    return split_names(std::wstring_view(list), [](std::wstring_view name) { return to_utf8(name); });
-  }
-  return split_names(std::string_view(names, names_size), [&](std::string_view name) {
-    return to_utf8(ansi_to_wide(name, ansi_code_page));
-  });
+  auto decode = [&](std::string_view name) { return to_utf8(ansi_to_wide(name, ansi_code_page)); };
+  return read_hdrop_list(std::string_view(static_cast<const char*>(block), size), decode);
 }
 
 UINT system_ansi_code_page() {

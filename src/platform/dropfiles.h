@@ -10,11 +10,9 @@
 
 namespace platform::win32 {
 
-// The paths in a CF_HDROP block (a DROPFILES header, then NUL-terminated
-// names ended by an empty one), read in one pass, as the program's strings
-// (see to_utf8). Names in a list of 8-bit characters are read in
-// `ansi_code_page`. A list that runs off the end of the block keeps only the
-// names that end inside it.
+// The paths in a CF_HDROP block, read in one pass by read_hdrop_list
+// (hdrop_list.h, which says what it keeps), as the program's strings (see
+// to_utf8). Names in a list of 8-bit characters are read in `ansi_code_page`.
 std::vector<std::string> dropped_file_paths(const void* block, std::size_t size,
                                             UINT ansi_code_page);
 

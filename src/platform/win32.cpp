@@ -15,9 +15,6 @@ struct LocalFreer {
   void operator()(wchar_t* p) const { LocalFree(p); }
 };
 
-bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 std::wstring to_wide(std::string_view utf8) {
@@ -75,17 +72,8 @@ std::wstring to_wide(std::string_view utf8) {
 }
 
 std::string to_utf8(std::wstring_view wide) {
-  std::string utf8;
-  utf8.reserve(wide.size() * 3);
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = wide[i];
-    if (is_high_surrogate(wide[i]) && i + 1 < wide.size() && is_low_surrogate(wide[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    }
-    util::append_utf8(utf8, c);  // an unpaired surrogate in its three-byte form
-  }
-  return utf8;
+  // wchar_t is 16 bits here; the units are copied into the portable type.
+  return util::wtf8_from_utf16(std::u16string(wide.begin(), wide.end()));
 }
 
 std::wstring extended_length_path(std::wstring_view path) {

@@ -21,6 +21,11 @@ char32_t utf8_code_point(std::string_view text, std::size_t at, std::size_t leng
 // Appends `c` (any value below 0x110000, surrogates included) in UTF-8's form.
 void append_utf8(std::string& out, char32_t c);
 
+// UTF-16 units as WTF-8: a surrogate pair as its code point, an unpaired
+// surrogate in the three-byte form its code point would take, so that any
+// Windows name (NTFS takes any units) survives the round trip.
+std::string wtf8_from_utf16(std::u16string_view units);
+
 // `text` with every byte that is not part of a well-formed sequence replaced
 // by U+FFFD, for showing a name that is not UTF-8.
 std::string readable_utf8(std::string_view text);

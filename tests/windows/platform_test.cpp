@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -142,18 +143,21 @@ void test_extended_length_path() {
 struct Block {
   bool wide = true;
   std::vector<std::wstring> names{};
-  std::size_t gap = 0;           // bytes between the header and the names
-  bool final_nul = true;         // the empty name that ends the list
-  std::size_t tail = 0;          // bytes after the list (GlobalSize rounds up)
-  std::size_t cut = 0;           // bytes taken off the end
-  UINT ansi_code_page = CP_UTF8; // for lists of 8-bit names
-  std::vector<std::string> ansi{}; // the names of such a list, as bytes
+  std::size_t gap = 0;              // bytes between the header and the names
+  bool final_nul = true;            // the empty name that ends the list
+  std::size_t tail = 0;             // bytes after the list (GlobalSize rounds up)
+  std::size_t cut = 0;              // bytes of the block's end that are not its own
+  UINT ansi_code_page = CP_UTF8;    // for lists of 8-bit names
+  std::vector<std::string> ansi{};  // the names of such a list, as bytes
+  DWORD files = 0;                  // pFiles, when not where the names are
+  DWORD wide_flag = 1;              // fWide of a wide list
 };
 
+// The block's bytes, all of them: the last `cut` ones are past its end.
 std::string block_bytes(const Block& b) {
   DROPFILES header{};
-  header.pFiles = static_cast<DWORD>(sizeof header + b.gap);
-  header.fWide = b.wide;
+  header.pFiles = b.files ? b.files : static_cast<DWORD>(sizeof header + b.gap);
+  header.fWide = b.wide ? b.wide_flag : FALSE;
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   bytes.append(b.gap, '\x55');
   if (b.wide) {
@@ -165,86 +169,166 @@ std::string block_bytes(const Block& b) {
     if (b.final_nul) bytes.push_back('\0');
   }
   bytes.append(b.tail, 'Z');
-  bytes.resize(bytes.size() - std::min(b.cut, bytes.size()));
   return bytes;
 }
 
-// What DragQueryFileW, the system's reader, finds in the same block.
+// What DragQueryFileW, the system's reader, finds in the same memory. It is
+// given no size and reads on until its list ends, so the memory goes on past
+// the block as a source's would: the bytes that were cut off, then a name
+// (U+5050 or "PP...", whichever way it is read) and NULs.
 std::vector<std::string> system_reading(const std::string& bytes) {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
-  GlobalUnlock(memory);
-  auto drop = static_cast<HDROP>(memory);
+  std::string memory = bytes + std::string(16, 'P') + std::string(8, '\0');
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, memory.size());
+  std::memcpy(GlobalLock(handle), memory.data(), memory.size());
+  GlobalUnlock(handle);
+  auto drop = static_cast<HDROP>(handle);
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   std::vector<std::string> paths;
   for (UINT i = 0; i < count; ++i) {
+    // For 8-bit names the length it gives is in bytes: room enough.
     UINT length = DragQueryFileW(drop, i, nullptr, 0);
-    std::wstring path(length, L'\0');
-    path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+    std::wstring path(length + 1, L'\0');
+    DragQueryFileW(drop, i, path.data(), length + 1);
+    path.resize(std::wcslen(path.c_str()));
     paths.push_back(to_utf8(path));
   }
-  GlobalFree(memory);
+  GlobalFree(handle);
   return paths;
+}
+
+// Where the program's reader and DragQueryFileW part, each for a rule of the
+// program's (platform/hdrop_list.h, docs/windows.md).
+enum class Rule {
+  agree,
+  // Nothing past the block's end is read: DragQueryFileW, given no size,
+  // reads on, so the program's names are fewer, and the same up to there.
+  inside_the_block,
+  // The first empty name ends the list; wine's DragQueryFileW counts an
+  // empty first name as one.
+  empty_name_ends_the_list,
+  // 8-bit names are read in the code page handed in (the system's, as the
+  // program's own is UTF-8 by its manifest); DragQueryFileW reads them in
+  // the caller's, and the program's reader given that one agrees.
+  code_page_handed_in,
+};
+
+const char* rule_name(Rule rule) {
+  switch (rule) {
+    case Rule::agree: return "agrees with DragQueryFileW";
+    case Rule::inside_the_block: return "nothing past the block's end";
+    case Rule::empty_name_ends_the_list: return "an empty name ends the list";
+    case Rule::code_page_handed_in: return "8-bit names in the code page handed in";
+  }
+  return "?";
+}
+
+bool is_prefix(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
 void test_drop_list() {
   const std::wstring lone = L"C:\\drop\\a\xD800" L"b.apk";
   const std::wstring long_name = L"C:\\" + std::wstring(200, L'd') + L"\\" +
                                  std::wstring(120, L'n') + L".apk";
+  const UINT acp = GetACP();
   struct Case {
     std::string name;
     Block block;
     std::vector<std::string> expected;
-    bool system_agrees;  // a well-formed block: DragQueryFileW reads the same
+    Rule rule;
   };
   const std::vector<Case> table = {
-      {"one name", {.names = {L"C:\\a.apk"}}, {"C:\\a.apk"}, true},
+      {"one name", {.names = {L"C:\\a.apk"}}, {"C:\\a.apk"}, Rule::agree},
       {"hostile names, exact",
        {.names = {L"C:\\带 空格\\中文 名字.apk", L"C:\\😀 emoji.apk", lone, L"\\\\server\\share\\% # & ' \" [ ] { } $ ; + ?.apk",
                   L"D:\\-leading dash"}},
        {"C:\\\xE5\xB8\xA6 \xE7\xA9\xBA\xE6\xA0\xBC\\\xE4\xB8\xAD\xE6\x96\x87 \xE5\x90\x8D\xE5\xAD\x97.apk",
         "C:\\\xF0\x9F\x98\x80 emoji.apk", "C:\\drop\\a\xED\xA0\x80" "b.apk",
         "\\\\server\\share\\% # & ' \" [ ] { } $ ; + ?.apk", "D:\\-leading dash"},
-       true},
-      {"a path of 326 characters", {.names = {long_name}}, {to_utf8(long_name)}, true},
-      {"names at an odd offset", {.names = {L"C:\\x.apk", L"C:\\y"}, .gap = 1}, {"C:\\x.apk", "C:\\y"},
-       false},
-      {"names after a gap", {.names = {L"C:\\x.apk"}, .gap = 12}, {"C:\\x.apk"}, true},
-      {"bytes after the list's end", {.names = {L"C:\\x.apk"}, .tail = 30}, {"C:\\x.apk"}, true},
-      // (wine's DragQueryFileW reads past the end of this one)
-      {"no names", {.names = {}}, {}, false},
+       Rule::agree},
+      {"names outside the BMP",
+       {.names = {L"C:\\\xD83D\xDE00.apk", L"\xDBFF\xDFFF\xD800\xDC00"}},
+       {"C:\\\xF0\x9F\x98\x80.apk", "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80"}, Rule::agree},
+      {"unpaired surrogates at either end, a pair the wrong way round",
+       {.names = {L"\xDC00x", L"y\xDBFF", L"\xDC00\xD800", L"\xD800\xD800\xDC00"}},
+       {"\xED\xB0\x80x", "y\xED\xAF\xBF", "\xED\xB0\x80\xED\xA0\x80", "\xED\xA0\x80\xF0\x90\x80\x80"},
+       Rule::agree},
+      {"a path of 326 characters", {.names = {long_name}}, {to_utf8(long_name)}, Rule::agree},
+      {"names at an odd offset", {.names = {L"C:\\x.apk", L"C:\\y"}, .gap = 1},
+       {"C:\\x.apk", "C:\\y"}, Rule::agree},
+      {"names after a gap", {.names = {L"C:\\x.apk"}, .gap = 12}, {"C:\\x.apk"}, Rule::agree},
+      {"bytes after the list's end", {.names = {L"C:\\x.apk"}, .tail = 30}, {"C:\\x.apk"},
+       Rule::agree},
+      {"an empty name in the middle ends the list",
+       {.names = {L"C:\\x", L"", L"C:\\y"}}, {"C:\\x"}, Rule::agree},
+      {"fWide 2 is wide too", {.names = {L"C:\\x.apk"}, .wide_flag = 2}, {"C:\\x.apk"},
+       Rule::agree},
+      {"an odd size: one byte after the list", {.names = {L"C:\\x.apk"}, .tail = 1},
+       {"C:\\x.apk"}, Rule::agree},
+      {"an odd size: the closing empty name cut in half", {.names = {L"C:\\x", L"C:\\y"}, .cut = 1},
+       {"C:\\x", "C:\\y"}, Rule::agree},
+      {"an odd size: the last name's NUL cut in half", {.names = {L"C:\\x", L"C:\\yy"}, .cut = 3},
+       {"C:\\x"}, Rule::inside_the_block},
+      {"no names", {.names = {}}, {}, Rule::empty_name_ends_the_list},
+      {"names in the header's own fields (pFiles 4)", {.names = {L"C:\\x"}, .files = 4},
+       {}, Rule::empty_name_ends_the_list},
       {"list without its closing empty name", {.names = {L"C:\\x", L"C:\\y"}, .final_nul = false},
-       {"C:\\x", "C:\\y"}, false},
+       {"C:\\x", "C:\\y"}, Rule::inside_the_block},
       {"last name cut off by the block's end", {.names = {L"C:\\x", L"C:\\yyyy"}, .cut = 6},
-       {"C:\\x"}, false},
-      {"block shorter than its header", {.names = {L"C:\\x"}, .cut = 100}, {}, false},
+       {"C:\\x"}, Rule::inside_the_block},
+      {"names said to start past the block's end",
+       {.names = {L"C:\\x"}, .cut = 4, .files = sizeof(DROPFILES) + 12}, {},
+       Rule::inside_the_block},
+      {"block shorter than its header", {.names = {L"C:\\x"}, .cut = 16}, {},
+       Rule::inside_the_block},
+      {"8-bit names in the caller's code page",
+       {.wide = false, .ansi_code_page = acp, .ansi = {"C:\\plain.apk", "D:\\a b"}},
+       {"C:\\plain.apk", "D:\\a b"}, Rule::agree},
       {"8-bit names in GBK (code page 936)",
        {.wide = false, .ansi_code_page = 936, .ansi = {"C:\\\xCE\xA2\xD0\xC5.apk", "C:\\plain"}},
-       {"C:\\\xE5\xBE\xAE\xE4\xBF\xA1.apk", "C:\\plain"}, false},
+       {"C:\\\xE5\xBE\xAE\xE4\xBF\xA1.apk", "C:\\plain"},
+       acp == 936 ? Rule::agree : Rule::code_page_handed_in},
       {"8-bit names in code page 1252",
        {.wide = false, .ansi_code_page = 1252, .ansi = {"C:\\caf\xE9.apk"}},
-       {"C:\\caf\xC3\xA9.apk"}, false},
+       {"C:\\caf\xC3\xA9.apk"}, acp == 1252 ? Rule::agree : Rule::code_page_handed_in},
+      {"8-bit list cut in its last name",
+       {.wide = false, .cut = 3, .ansi_code_page = acp, .ansi = {"C:\\x", "C:\\yy"}}, {"C:\\x"},
+       Rule::inside_the_block},
+      {"no 8-bit names", {.wide = false, .ansi_code_page = acp}, {},
+       Rule::empty_name_ends_the_list},
   };
   for (const Case& c : table) {
     std::string bytes = block_bytes(c.block);
+    std::size_t size = bytes.size() - std::min(c.block.cut, bytes.size());
     std::vector<std::string> paths =
-        platform::win32::dropped_file_paths(bytes.data(), bytes.size(), c.block.ansi_code_page);
+        platform::win32::dropped_file_paths(bytes.data(), size, c.block.ansi_code_page);
+    std::vector<std::string> system = system_reading(bytes);
     bool ok = paths == c.expected;
-    std::string detail = show(paths);
-    if (c.system_agrees) {
-      std::vector<std::string> system = system_reading(bytes);
-      ok = ok && system == paths;
-      if (system != paths) detail += " DragQueryFileW: " + show(system);
+    std::string detail = show(paths) + " DragQueryFileW: " + show(system);
+    switch (c.rule) {
+      case Rule::agree: ok = ok && system == paths; break;
+      case Rule::inside_the_block:
+        ok = ok && system.size() > paths.size() && is_prefix(paths, system);
+        break;
+      case Rule::empty_name_ends_the_list:
+        ok = ok && system.size() > paths.size() && is_prefix(paths, system) &&
+             system[paths.size()].empty();
+        break;
+      case Rule::code_page_handed_in: {
+        std::vector<std::string> in_callers =
+            platform::win32::dropped_file_paths(bytes.data(), size, acp);
+        ok = ok && system != paths && in_callers == system;
+        detail += " in code page " + std::to_string(acp) + ": " + show(in_callers);
+        break;
+      }
     }
-    check(ok, "drop list: " + c.name, detail);
+    check(ok, "drop list: " + c.name + " (" + rule_name(c.rule) + ")", detail);
   }
   {
-    // A block whose header points past its end.
-    std::string bytes = block_bytes({.names = {L"C:\\x"}});
-    DWORD past = static_cast<DWORD>(bytes.size() + 1);
-    std::memcpy(bytes.data() + offsetof(DROPFILES, pFiles), &past, sizeof past);
+    // pFiles far past the block, where DragQueryFileW cannot be asked.
+    std::string bytes = block_bytes({.names = {L"C:\\x"}, .files = 0xFFFFFFF0});
     check(platform::win32::dropped_file_paths(bytes.data(), bytes.size(), CP_UTF8).empty(),
-          "drop list: names said to start past the block's end");
+          "drop list: names said to start 4 GB on");
   }
   {
     // Ten thousand files, as Explorer sends a folder's worth.

@@ -63,6 +63,54 @@ std::vector<std::string> split_nul(const std::string& text) {
 
 void set_path(const std::wstring& value) { SetEnvironmentVariableW(L"PATH", value.c_str()); }
 
+// Every string of up to five of these: blanks, quotes, backslashes before a
+// quote, at the end or before anything else, a character outside the BMP and
+// an unpaired surrogate; the empty one first.
+std::vector<std::string> generated_arguments() {
+  const std::string alphabet[] = {"a", " ", "\t", "\"", "\\", "\xF0\x9F\x98\x80", "\xED\xA0\x80"};
+  std::vector<std::string> all{""}, level{""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& head : level)
+      for (const std::string& c : alphabet) next.push_back(head + c);
+    all.insert(all.end(), next.begin(), next.end());
+    level = std::move(next);
+  }
+  return all;
+}
+
+// The arguments in runs whose command line stays well within Windows' limit
+// of 32,767 characters.
+std::vector<std::vector<std::string>> in_command_lines(const std::vector<std::string>& args) {
+  std::vector<std::vector<std::string>> lines(1);
+  std::size_t length = 0;
+  for (const std::string& arg : args) {
+    std::size_t quoted = platform::quote_windows_argument(to_wide(arg)).size() + 1;
+    if (length + quoted > 30000) {
+      lines.emplace_back();
+      length = 0;
+    }
+    lines.back().push_back(arg);
+    length += quoted;
+  }
+  return lines;
+}
+
+// The first argument that did not come back as itself, or "".
+std::string first_difference(const std::vector<std::string>& sent,
+                             const std::vector<std::string>& received) {
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i < received.size() && received[i] == sent[i]) continue;
+    std::string text = "argument " + std::to_string(i) + " [";
+    text += printable(sent[i]);
+    text += "] came as ";
+    text += i < received.size() ? show({received[i]}) : std::string("nothing");
+    return text;
+  }
+  if (received.size() > sent.size()) return "more arguments than were sent";
+  return "";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -113,6 +161,23 @@ int wmain(int argc, wchar_t** argv) {
     LocalFree(split);
     check(first_ok && back == row, "CommandLineToArgvW " + show(row), printable(to_utf8(line)));
   }
+  const std::vector<std::string> generated = generated_arguments();
+  const std::string generated_name = std::to_string(generated.size()) + " generated arguments";
+  {
+    std::string difference;
+    for (const auto& line_args : in_command_lines(generated)) {
+      std::vector<std::wstring> wide{L"C:\\some dir\\adb.exe"};
+      for (const std::string& arg : line_args) wide.push_back(to_wide(arg));
+      int count = 0;
+      LPWSTR* split = CommandLineToArgvW(platform::windows_command_line(wide).c_str(), &count);
+      std::vector<std::string> back;
+      for (int i = 1; i < count; ++i) back.push_back(to_utf8(split[i]));
+      LocalFree(split);
+      if (difference.empty()) difference = first_difference(line_args, back);
+    }
+    check(difference.empty(), "CommandLineToArgvW: " + generated_name + ", each as itself",
+          difference);
+  }
   // Through a real child's C runtime, found on a PATH folder with spaces and
   // non-ASCII characters in its name.
   set_path(bin.wstring() + L";" + system_path);
@@ -123,6 +188,23 @@ int wmain(int argc, wchar_t** argv) {
     platform::CommandResult result = run(argv, output);
     check(!result.error && result.exit_status == 0 && split_nul(output) == row,
           "child's argv " + show(row), result.error.value_or(show(split_nul(output))));
+  }
+  {
+    std::string difference;
+    std::size_t lines = 0;
+    for (const auto& line_args : in_command_lines(generated)) {
+      std::vector<std::string> argv{"adb", "echo"};
+      argv.insert(argv.end(), line_args.begin(), line_args.end());
+      std::string output;
+      platform::CommandResult result = run(argv, output);
+      ++lines;
+      if (difference.empty())
+        difference = result.error ? *result.error : first_difference(line_args, split_nul(output));
+    }
+    check(difference.empty(),
+          "child's argv: " + generated_name + " in " + std::to_string(lines) +
+              " command lines, each as itself",
+          difference);
   }
 
   // Exit status and both streams of output.
