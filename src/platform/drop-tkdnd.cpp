@@ -55,12 +55,15 @@ constexpr const char* tkdnd_typelist = "::tkdnd::xdnd::_typelist";
 // come while the data is fetched change it (a Leave that a compositor sends
 // right after its drop empties it, a new drag's Enter replaces it): it is
 // kept at the drop and put back for the drop handler.
-constexpr const char* tkdnd_drag_state[] = {
-    "::tkdnd::xdnd::_types",        "::tkdnd::xdnd::_typelist",
-    "::tkdnd::xdnd::_actionlist",   "::tkdnd::xdnd::_pressedkeys",
-    "::tkdnd::xdnd::_action",       "::tkdnd::xdnd::_common_drag_source_types",
-    "::tkdnd::xdnd::_common_drop_target_types", "::tkdnd::xdnd::_drag_source",
-    "::tkdnd::xdnd::_drop_target"};
+constexpr const char* tkdnd_drag_state[] = {"::tkdnd::xdnd::_types",
+                                            "::tkdnd::xdnd::_typelist",
+                                            "::tkdnd::xdnd::_actionlist",
+                                            "::tkdnd::xdnd::_pressedkeys",
+                                            "::tkdnd::xdnd::_action",
+                                            "::tkdnd::xdnd::_common_drag_source_types",
+                                            "::tkdnd::xdnd::_common_drop_target_types",
+                                            "::tkdnd::xdnd::_drag_source",
+                                            "::tkdnd::xdnd::_drop_target"};
 constexpr const char* tkdnd_common_types = "::tkdnd::xdnd::_common_drag_source_types";
 
 // Replaces tkdnd's fetch, which its drop handler calls once the data is
@@ -89,8 +92,8 @@ struct PendingDrop {
   Window source;
   Window target;  // the window the source dropped on: the one that carries XdndAware
   Time time;
-  Atom finished;  // XdndFinished
-  Atom copy;      // XdndActionCopy
+  Atom finished;                     // XdndFinished
+  Atom copy;                         // XdndActionCopy
   std::vector<tcl::Obj> drag_state;  // tkdnd_drag_state at the drop
   std::unique_ptr<SelectionTransfer> transfer;
   int watched = -1;  // the connection Tcl watches for the transfer
@@ -178,7 +181,8 @@ class XdndDrops {
     if (pending_) return send_finished(drop, false);
     std::vector<Atom> targets;
     try {
-      for (const char* name : tkdnd_drag_state) drop.drag_state.push_back(interp_.call({"set", name}));
+      for (const char* name : tkdnd_drag_state)
+        drop.drag_state.push_back(interp_.call({"set", name}));
       // tkdnd saw no type here that the window takes: its handler would refuse.
       if (tcl::split_list(interp_.get(), interp_.call({"set", tkdnd_common_types}).get()).empty())
         return send_finished(drop, false);
@@ -193,9 +197,9 @@ class XdndDrops {
     }
     const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
                                  largest_list};
-    drop.transfer = std::make_unique<SelectionTransfer>(
-        DisplayString(drop.display), Tk_InternAtom(main_window, "XdndSelection"),
-        std::move(targets), drop.time, limits);
+    drop.transfer = std::make_unique<SelectionTransfer>(DisplayString(drop.display),
+                                                        Tk_InternAtom(main_window, "XdndSelection"),
+                                                        std::move(targets), drop.time, limits);
     pending_ = std::move(drop);
     step();
   }
@@ -277,7 +281,8 @@ class XdndDrops {
     }
     delivered_.reset();
     try {
-      for (std::size_t i = 0; i < now.size(); ++i) interp_.call({"set", tkdnd_drag_state[i], now[i]});
+      for (std::size_t i = 0; i < now.size(); ++i)
+        interp_.call({"set", tkdnd_drag_state[i], now[i]});
     } catch (const tcl::Error&) {
       Tcl_BackgroundException(interp_.get(), TCL_ERROR);
     }
@@ -320,7 +325,9 @@ void load_drop_support(tcl::Interp& interp) {
   // The interpreter owns it from here, and deletes it with itself.
   Tcl_SetAssocData(
       interp.get(), assoc_key,
-      [](ClientData data, Tcl_Interp*) { std::unique_ptr<XdndDrops>(static_cast<XdndDrops*>(data)); },
+      [](ClientData data, Tcl_Interp*) {
+        std::unique_ptr<XdndDrops>(static_cast<XdndDrops*>(data));
+      },
       std::make_unique<XdndDrops>(interp).release());
 }
 

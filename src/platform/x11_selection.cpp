@@ -150,8 +150,7 @@ struct SelectionTransfer::State {
     all_full = true;
     piece_size = 0;
     data.clear();
-    XConvertSelection(display.get(), selection, targets[target], property, requestor->get(),
-                      time);
+    XConvertSelection(display.get(), selection, targets[target], property, requestor->get(), time);
     XFlush(display.get());
   }
 
