@@ -136,7 +136,14 @@ class XdndDrops {
   }
 
   void set_on_damaged_drop(std::string command) { on_damaged_drop_ = std::move(command); }
-  bool busy() const { return pending_.has_value(); }
+  // Whether a drop's data is still under way, once what has come for it
+  // has been read: a drag from another program takes the selection before
+  // it reaches the window, which ends the fetch, but on the fetch's own
+  // connection, read in its turn.
+  bool busy() {
+    step();
+    return pending_.has_value();
+  }
   // The paths of the drop that tkdnd's handler is delivering, if any.
   const std::optional<tcl::Obj>& delivered() const { return delivered_; }
 
@@ -178,7 +185,7 @@ class XdndDrops {
     drop.time = static_cast<std::uint32_t>(message.data.l[2]);
     drop.finished = Tk_InternAtom(main_window, "XdndFinished");
     drop.copy = Tk_InternAtom(main_window, "XdndActionCopy");
-    if (pending_) return send_finished(drop, false);
+    if (busy()) return send_finished(drop, false);
     std::vector<Atom> targets;
     try {
       for (const char* name : tkdnd_drag_state)
