@@ -2,13 +2,13 @@
 # plainest way of doing the same job; prints a Markdown table. Run through
 # run.sh, which gives it its own X server.
 #   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
-# Sections: batch progress responsiveness memory folder drop startup windows
+# Sections: batch progress responsiveness memory folder drop held startup windows
 # (all by default).
 wm withdraw .
 set argv [lassign $argv app_binary bench_bin out_dir]
 set quick [expr {[lindex $argv 0] eq "-quick"}]
 if {$quick} {set argv [lrange $argv 1 end]}
-set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder drop startup windows}}]
+set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder drop held startup windows}}]
 proc section {name} {expr {$name in $::sections}}
 set here [file dirname [file normalize [info script]]]
 set system_path $env(PATH)
@@ -367,6 +367,63 @@ foreach {how text} {pieces "in pieces (INCR, as GTK)" one "in one property, at t
   row "Real drop of 10,000 files ([string length $list] bytes) $text: drop → first start line" $drop_ms(program,$how) \
       [expr {[info exists drop_ms(baseline,$how)] ? "earlier build: $drop_ms(baseline,$how)" : ""}] "" "well under 100 ms"
 }
+
+# The second reading: the same list with a comment line that makes it an
+# exact number of 262,144-byte pieces, all full, is read twice; without it
+# the last piece is short and one reading is enough.
+set piece 262144
+set pad [expr {$piece - ([string length $list] + 3) % $piece}]
+set full_file [write_file [file join $scratch drop-full.uris] "$list#[string repeat x $pad]\r\n"]
+set short_file $list_file
+start_app
+foreach {how file} [list full $full_file short $short_file] {
+  set ::list_file $file
+  set times {}
+  for {set r 0} {$r < $reps} {incr r} {lappend times [real_drop [list --any-time --incr $piece]]}
+  set measured [lsearch -all -inline -not $times refused]
+  set reading_ms($how) [expr {[llength $measured] ? "[fmt [expr {[median $measured] / 1e3}]] ms" : "refused"}]
+  note "second reading $how: $times"
+}
+set ::list_file $short_file
+row "Real drop of 10,000 files in full pieces of 256 KiB, read twice and compared: drop → first start line" \
+    $reading_ms(full) "last piece short, read once: $reading_ms(short)" "" "–"
+stop_app
+
+}
+
+# --- 5c. the window while a drag source holds its data ------------------------------
+if {[section held]} {
+
+note "a source that holds its data"
+# A file manager that hangs on a slow disk when asked for the dropped list:
+# the source holds its answer for 5 s, the program's bound is 3 s of
+# silence. `send` round trips, back to back, for the 4 s after the request.
+set held_file [write_file [file join $scratch held.uris] \
+    [file_uri [lindex [make_packages [file join $scratch held] 1] 0]]\r\n]
+set sides [list program $app_binary]
+if {[info exists env(BENCH_BASELINE)] && $env(BENCH_BASELINE) ne ""} {
+  lappend sides baseline $env(BENCH_BASELINE)
+}
+foreach {side binary} $sides {
+  start_app $binary
+  set x [expr {[send $app_name {winfo rootx .frame.output}] + 100}]
+  set y [expr {[send $app_name {winfo rooty .frame.output}] + 100}]
+  set source [open |[list $bench_bin/xdnd_source --hold 5000 --offer text/uri-list=$held_file $x $y] r]
+  while {[gets $source line] >= 0 && ![string match held* $line]} {}
+  set trips {}
+  set end [expr {[clock milliseconds] + 4000}]
+  while {[clock milliseconds] < $end} {
+    set t0 [clock microseconds]
+    send $app_name list
+    lappend trips [expr {([clock microseconds] - $t0) / 1e3}]
+  }
+  read $source
+  close $source
+  set held_ms($side) "max [fmt [lindex [lsort -real $trips] end]] / p50 [fmt [median $trips] 2] ms ([llength $trips] round trips)"
+  note "$side: $held_ms($side)"
+}
+row "UI round trip (`send`, back to back) in the 4 s after a drag source began holding its data for 5 s" \
+    $held_ms(program) [expr {[info exists held_ms(baseline)] ? "earlier build: $held_ms(baseline)" : ""}] "" "no wait"
 stop_app
 
 }

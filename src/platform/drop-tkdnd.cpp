@@ -7,7 +7,8 @@
 // time (Qt's sources do not answer that), reads no property of more than
 // 100,000 words, and runs other events while it waits, so that a Leave that
 // a compositor sends right after its drop clears tkdnd's state and the drop
-// is lost.
+// is lost. The fetch here runs beside Tk's event loop, on a connection of
+// its own: a source that hangs holds its own drop, never the window.
 #include <tk.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "platform/drop_target.h"
 #include "platform/uri.h"
@@ -26,11 +29,13 @@ namespace platform {
 namespace {
 
 constexpr const char* fetch_command = "::apk::fetch_dropped_paths";
+constexpr const char* position_command = "::apk::drop_position";
+constexpr const char* assoc_key = "apk::xdnd_drops";
 
-// While the dropped data is fetched, the program answers nothing else: a
-// source may be silent this long, the whole fetch (of every type tried) take
-// this long, and its list be this large. Real drops are far inside: 10,000
-// long paths are 1 MB, and file managers send them in milliseconds.
+// A source may be silent this long, the whole fetch (of every type tried,
+// and a second reading) take this long, and its list be this large. Real
+// drops are far inside: 10,000 long paths are 1 MB, and file managers send
+// them in milliseconds.
 constexpr std::chrono::milliseconds source_silence{3000};
 constexpr std::chrono::milliseconds whole_fetch{10000};
 constexpr std::size_t largest_list = 16 << 20;
@@ -46,13 +51,26 @@ constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
 constexpr const char* tkdnd_procedures[] = {
     "::tkdnd::drop_target", "::tkdnd::xdnd::_HandleXdndDrop", "::tkdnd::xdnd::_GetDroppedData"};
 constexpr const char* tkdnd_typelist = "::tkdnd::xdnd::_typelist";
+// tkdnd's record of the drag, which its drop handler reads. Events that
+// come while the data is fetched change it (a Leave that a compositor sends
+// right after its drop empties it, a new drag's Enter replaces it): it is
+// kept at the drop and put back for the drop handler.
+constexpr const char* tkdnd_drag_state[] = {"::tkdnd::xdnd::_types",
+                                            "::tkdnd::xdnd::_typelist",
+                                            "::tkdnd::xdnd::_actionlist",
+                                            "::tkdnd::xdnd::_pressedkeys",
+                                            "::tkdnd::xdnd::_action",
+                                            "::tkdnd::xdnd::_common_drag_source_types",
+                                            "::tkdnd::xdnd::_common_drop_target_types",
+                                            "::tkdnd::xdnd::_drag_source",
+                                            "::tkdnd::xdnd::_drop_target"};
+constexpr const char* tkdnd_common_types = "::tkdnd::xdnd::_common_drag_source_types";
 
-// Replaces tkdnd's fetch. The fetch's answer is "ok" and the paths, or why
-// the drop is refused: `return -level 2` ends tkdnd's drop handler, its
-// caller, with that answer. A Tcl error in the fetch still goes up to the
-// handler and on to background error handling.
+// Replaces tkdnd's fetch, which its drop handler calls once the data is
+// here: "ok" and the paths, or `return -level 2` ends the handler, its
+// caller, with a refusal (a drop that did not come through the program).
 constexpr const char* fetch_proc_body =
-    "lassign [::apk::fetch_dropped_paths $time] status paths\n"
+    "lassign [::apk::fetch_dropped_paths] status paths\n"
     "if {$status ne {ok}} {return -level 2 refuse_drop}\n"
     "return $paths";
 
@@ -68,63 +86,226 @@ std::string this_host() {
 // for its own windows.
 int ignore_error(ClientData, XErrorEvent*) { return 0; }
 
-// The dropped data, in the first of file_list_types that the source offers
-// and gives, all of it within one bound.
-SelectionReply fetch_file_list(tcl::Interp& interp, Time time) {
-  SelectionReply reply;
-  Tk_Window main_window = Tk_MainWindow(interp.get());
-  if (!main_window) return reply;
-  std::vector<std::string> offered =
-      tcl::split_list(interp.get(), interp.call({"set", tkdnd_typelist}).get());
-  const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
-                               largest_list};
-  for (const char* type : file_list_types) {
-    if (std::find(offered.begin(), offered.end(), type) == offered.end()) continue;
-    reply = read_selection(Tk_Display(main_window), Tk_InternAtom(main_window, "XdndSelection"),
-                           Tk_InternAtom(main_window, type), time, limits);
-    // Only a refusal of this one type leaves the other worth asking for.
-    if (reply.outcome != SelectionReply::Outcome::refused) break;
-  }
-  return reply;
-}
+// A drop whose data is under way.
+struct PendingDrop {
+  Display* display;  // Tk's
+  Window source;
+  Window target;  // the window the source dropped on: the one that carries XdndAware
+  Time time;
+  Atom finished;                     // XdndFinished
+  Atom copy;                         // XdndActionCopy
+  std::vector<tcl::Obj> drag_state;  // tkdnd_drag_state at the drop
+  std::unique_ptr<SelectionTransfer> transfer;
+  int watched = -1;  // the connection Tcl watches for the transfer
+  Tcl_TimerToken timer = nullptr;
+};
 
-// Takes the XdndDrop from tkdnd, which answers it with the wrong bit for
-// "accepted" (bit 1 of data.l[1] instead of bit 0): sources then take every
-// drop for refused. tkdnd's own handler still decides and delivers the drop;
-// the answer is ours.
-int handle_xdnd_drop(ClientData interp_data, XEvent* event) {
-  if (event->type != ClientMessage) return 0;
-  Tk_Window main_window = Tk_MainWindow(static_cast<tcl::Interp*>(interp_data)->get());
-  if (!main_window || event->xclient.message_type != Tk_InternAtom(main_window, "XdndDrop") ||
-      !Tk_IdToWindow(event->xclient.display, event->xclient.window))
-    return 0;
-  auto& interp = *static_cast<tcl::Interp*>(interp_data);
-  // A 32-bit time, which Xlib hands over sign-extended.
-  Time time = static_cast<std::uint32_t>(event->xclient.data.l[2]);
-  std::string action;
-  try {
-    action = interp
-                 .call({"::tkdnd::xdnd::_HandleXdndDrop",
-                        tcl::Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(time)))})
-                 .str();
-  } catch (const tcl::Error&) {
-    // The error is still the interpreter's result: reported, never lost.
-    Tcl_BackgroundException(interp.get(), TCL_ERROR);
-  }
-  const bool accepted = action == "copy";
+// Tells the source whether the drop was taken. tkdnd's own answer set the
+// wrong bit for "accepted" (bit 1 of data.l[1] instead of bit 0): sources
+// took every drop for refused.
+void send_finished(const PendingDrop& drop, bool accepted) {
   XEvent finished{};
   finished.xclient.type = ClientMessage;
-  finished.xclient.window = static_cast<Window>(event->xclient.data.l[0]);  // the source
-  finished.xclient.message_type = Tk_InternAtom(main_window, "XdndFinished");
+  finished.xclient.window = drop.source;
+  finished.xclient.message_type = drop.finished;
   finished.xclient.format = 32;
-  // The window the source dropped on: the one that carries XdndAware.
-  finished.xclient.data.l[0] = static_cast<long>(event->xclient.window);
+  finished.xclient.data.l[0] = static_cast<long>(drop.target);
   finished.xclient.data.l[1] = accepted ? 1 : 0;
-  finished.xclient.data.l[2] =
-      accepted ? static_cast<long>(Tk_InternAtom(main_window, "XdndActionCopy")) : None;
-  XSendEvent(event->xclient.display, finished.xclient.window, False, NoEventMask, &finished);
-  XFlush(event->xclient.display);
-  return 1;
+  finished.xclient.data.l[2] = accepted ? static_cast<long>(drop.copy) : None;
+  XSendEvent(drop.display, drop.source, False, NoEventMask, &finished);
+  XFlush(drop.display);
+}
+
+// The program's side of XDND drops: takes each XdndDrop from tkdnd, fetches
+// its data beside Tk's event loop, and only then has tkdnd's own handler
+// deliver the drop, and answers the source. One drop at a time: while a
+// drop's data is under way, a drag over the window is told that it cannot
+// drop, and a drop made anyway is refused at once (docs/linux-desktops.md).
+class XdndDrops {
+ public:
+  explicit XdndDrops(tcl::Interp& interp) : interp_(interp) {
+    Tk_CreateGenericHandler(on_event, this);
+    if (Tk_Window main_window = Tk_MainWindow(interp.get()))
+      Tk_CreateEventHandler(main_window, StructureNotifyMask, on_main_window_event, this);
+  }
+  XdndDrops(const XdndDrops&) = delete;
+  XdndDrops& operator=(const XdndDrops&) = delete;
+  ~XdndDrops() {
+    Tk_DeleteGenericHandler(on_event, this);
+    if (pending_) unwatch(*pending_);
+  }
+
+  void set_on_damaged_drop(std::string command) { on_damaged_drop_ = std::move(command); }
+  // Whether a drop's data is still under way, once what has come for it
+  // has been read: a drag from another program takes the selection before
+  // it reaches the window, which ends the fetch, but on the fetch's own
+  // connection, read in its turn.
+  bool busy() {
+    step();
+    return pending_.has_value();
+  }
+  // The paths of the drop that tkdnd's handler is delivering, if any.
+  const std::optional<tcl::Obj>& delivered() const { return delivered_; }
+
+ private:
+  static int on_event(ClientData data, XEvent* event) {
+    auto* self = static_cast<XdndDrops*>(data);
+    if (event->type != ClientMessage) return 0;
+    Tk_Window main_window = Tk_MainWindow(self->interp_.get());
+    if (!main_window || event->xclient.message_type != Tk_InternAtom(main_window, "XdndDrop") ||
+        !Tk_IdToWindow(event->xclient.display, event->xclient.window))
+      return 0;
+    self->drop(main_window, event->xclient);
+    return 1;
+  }
+
+  static void on_readable(ClientData data, int) { static_cast<XdndDrops*>(data)->step(); }
+
+  static void on_timer(ClientData data) {
+    auto* self = static_cast<XdndDrops*>(data);
+    if (self->pending_) self->pending_->timer = nullptr;
+    self->step();
+  }
+
+  // The window closes during a transfer: the source learns that nothing
+  // was taken, while the display is still there to tell it.
+  static void on_main_window_event(ClientData data, XEvent* event) {
+    auto* self = static_cast<XdndDrops*>(data);
+    if (event->type != DestroyNotify || !self->pending_) return;
+    PendingDrop drop = self->take_pending();
+    send_finished(drop, false);
+  }
+
+  void drop(Tk_Window main_window, const XClientMessageEvent& message) {
+    PendingDrop drop{};
+    drop.display = message.display;
+    drop.source = static_cast<Window>(message.data.l[0]);
+    drop.target = message.window;
+    // A 32-bit time, which Xlib hands over sign-extended.
+    drop.time = static_cast<std::uint32_t>(message.data.l[2]);
+    drop.finished = Tk_InternAtom(main_window, "XdndFinished");
+    drop.copy = Tk_InternAtom(main_window, "XdndActionCopy");
+    if (busy()) return send_finished(drop, false);
+    std::vector<Atom> targets;
+    try {
+      for (const char* name : tkdnd_drag_state)
+        drop.drag_state.push_back(interp_.call({"set", name}));
+      // tkdnd saw no type here that the window takes: its handler would refuse.
+      if (tcl::split_list(interp_.get(), interp_.call({"set", tkdnd_common_types}).get()).empty())
+        return send_finished(drop, false);
+      std::vector<std::string> offered =
+          tcl::split_list(interp_.get(), interp_.call({"set", tkdnd_typelist}).get());
+      for (const char* type : file_list_types)
+        if (std::find(offered.begin(), offered.end(), type) != offered.end())
+          targets.push_back(Tk_InternAtom(main_window, type));
+    } catch (const tcl::Error&) {
+      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+      return send_finished(drop, false);
+    }
+    const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
+                                 largest_list};
+    drop.transfer = std::make_unique<SelectionTransfer>(DisplayString(drop.display),
+                                                        Tk_InternAtom(main_window, "XdndSelection"),
+                                                        std::move(targets), drop.time, limits);
+    pending_ = std::move(drop);
+    step();
+  }
+
+  // Moves the transfer on, and waits for its next event or bound.
+  void step() {
+    if (!pending_) return;
+    PendingDrop& drop = *pending_;
+    if (drop.transfer->advance()) return complete();
+    if (drop.watched < 0) {
+      drop.watched = drop.transfer->connection();
+      Tcl_CreateFileHandler(drop.watched, TCL_READABLE, on_readable, this);
+    }
+    if (drop.timer) Tcl_DeleteTimerHandler(drop.timer);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(drop.transfer->wake_at() -
+                                                             std::chrono::steady_clock::now());
+    drop.timer = Tcl_CreateTimerHandler(static_cast<int>(std::max<long long>(left.count(), 0)),
+                                        on_timer, this);
+  }
+
+  static void unwatch(PendingDrop& drop) {
+    // Before the transfer closes its connection: Tcl must not watch a
+    // closed descriptor.
+    if (drop.watched >= 0) Tcl_DeleteFileHandler(drop.watched);
+    drop.watched = -1;
+    if (drop.timer) Tcl_DeleteTimerHandler(drop.timer);
+    drop.timer = nullptr;
+  }
+
+  PendingDrop take_pending() {
+    PendingDrop drop = std::move(*pending_);
+    pending_.reset();
+    unwatch(drop);
+    return drop;
+  }
+
+  void complete() {
+    PendingDrop drop = take_pending();
+    using Outcome = SelectionReply::Outcome;
+    SelectionReply reply = drop.transfer->take_reply();
+    drop.transfer.reset();
+    std::optional<std::vector<std::string>> items;
+    if (reply.outcome == Outcome::ok) items = items_of_uri_list(reply.bytes, this_host());
+    if (!items) {
+      // A source that refused or went away knows that nothing was dropped;
+      // a list cut, mangled or held back on its way must not pass for the
+      // user's, nor vanish without a word.
+      if (reply.outcome != Outcome::refused && reply.outcome != Outcome::gone) {
+        try {
+          interp_.call({on_damaged_drop_});
+        } catch (const tcl::Error&) {
+          Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+        }
+      }
+      return send_finished(drop, false);
+    }
+    std::vector<tcl::Obj> paths;
+    for (const std::string& item : *items) paths.emplace_back(item);
+    send_finished(drop, deliver(drop, tcl::Obj::list(paths)) == "copy");
+  }
+
+  // Has tkdnd's handler deliver the drop as it was at the drop, and puts
+  // back whatever tkdnd knows of a drag now. Returns the action.
+  std::string deliver(const PendingDrop& drop, tcl::Obj paths) {
+    std::vector<tcl::Obj> now;
+    std::string action;
+    try {
+      for (const char* name : tkdnd_drag_state) now.push_back(interp_.call({"set", name}));
+      for (std::size_t i = 0; i < now.size(); ++i)
+        interp_.call({"set", tkdnd_drag_state[i], drop.drag_state[i]});
+      delivered_ = tcl::Obj::list({"ok", std::move(paths)});
+      action = interp_
+                   .call({"::tkdnd::xdnd::_HandleXdndDrop",
+                          tcl::Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(drop.time)))})
+                   .str();
+    } catch (const tcl::Error&) {
+      // The error is still the interpreter's result: reported, never lost.
+      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+    }
+    delivered_.reset();
+    try {
+      for (std::size_t i = 0; i < now.size(); ++i)
+        interp_.call({"set", tkdnd_drag_state[i], now[i]});
+    } catch (const tcl::Error&) {
+      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+    }
+    return action;
+  }
+
+  tcl::Interp& interp_;
+  std::string on_damaged_drop_;
+  std::optional<PendingDrop> pending_;
+  std::optional<tcl::Obj> delivered_;
+};
+
+XdndDrops& drops_of(tcl::Interp& interp) {
+  auto* drops = static_cast<XdndDrops*>(Tcl_GetAssocData(interp.get(), assoc_key, nullptr));
+  if (!drops) throw tcl::Error("drop support is not loaded");
+  return *drops;
 }
 
 }  // namespace
@@ -139,7 +320,8 @@ void load_drop_support(tcl::Interp& interp) {
   };
   for (const char* procedure : tkdnd_procedures)
     if (interp.call({"info", "commands", procedure}).str().empty()) lacks(procedure);
-  if (interp.call({"info", "exists", tkdnd_typelist}).str() != "1") lacks(tkdnd_typelist);
+  for (const char* variable : tkdnd_drag_state)
+    if (interp.call({"info", "exists", variable}).str() != "1") lacks(variable);
   if (!missing.empty())
     throw tcl::Error("tkdnd " + version.str() + " lacks what this program uses: " + missing);
 
@@ -147,34 +329,29 @@ void load_drop_support(tcl::Interp& interp) {
   Tk_Window main_window = Tk_MainWindow(interp.get());
   if (main_window)
     Tk_CreateErrorHandler(Tk_Display(main_window), BadWindow, -1, -1, ignore_error, nullptr);
-  Tk_CreateGenericHandler(handle_xdnd_drop, &interp);
+  // The interpreter owns it from here, and deletes it with itself.
+  Tcl_SetAssocData(
+      interp.get(), assoc_key,
+      [](ClientData data, Tcl_Interp*) {
+        std::unique_ptr<XdndDrops>(static_cast<XdndDrops*>(data));
+      },
+      std::make_unique<XdndDrops>(interp).release());
 }
 
 void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& widgets,
                           const std::string& on_drop_command,
                           const std::string& on_damaged_drop_command) {
-  interp.create_command(fetch_command, [&interp, on_damaged_drop_command](tcl::Interp::Args args) {
-    Tcl_WideInt time = 0;
-    if (args.size() != 2 || Tcl_GetWideIntFromObj(interp.get(), args[1], &time) != TCL_OK)
-      throw tcl::Error("usage: fetch_dropped_paths time");
-    using Outcome = SelectionReply::Outcome;
-    SelectionReply reply = fetch_file_list(interp, static_cast<Time>(time));
-    std::optional<std::vector<std::string>> items;
-    if (reply.outcome == Outcome::ok) items = items_of_uri_list(reply.bytes, this_host());
-    // A source that refused or went away knows that nothing was dropped; a
-    // list cut, mangled or held back on its way must not pass for the
-    // user's, nor vanish without a word.
-    if (!items) {
-      if (reply.outcome == Outcome::ok || reply.outcome == Outcome::too_slow ||
-          reply.outcome == Outcome::too_large)
-        interp.call({on_damaged_drop_command});
-      return tcl::Obj::list({"refused"});
-    }
-    std::vector<tcl::Obj> paths;
-    for (const std::string& item : *items) paths.emplace_back(item);
-    return tcl::Obj::list({"ok", tcl::Obj::list(paths)});
+  XdndDrops& drops = drops_of(interp);
+  drops.set_on_damaged_drop(on_damaged_drop_command);
+  interp.create_command(fetch_command, [&drops](tcl::Interp::Args) {
+    return drops.delivered() ? *drops.delivered() : tcl::Obj::list({"refused"});
   });
   interp.call({"proc", "::tkdnd::xdnd::_GetDroppedData", "time", fetch_proc_body});
+  // tkdnd's answer to each position over the window: the action, or a
+  // refusal while another drop's data is under way.
+  interp.create_command(position_command, [&drops](tcl::Interp::Args) {
+    return tcl::Obj(drops.busy() ? "refuse_drop" : "copy");
+  });
 
   // On X11 tkdnd offers a drop only to the innermost window under the
   // pointer, so every window that covers the main window is registered,
@@ -194,6 +371,7 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
   for (const std::string& window : windows) {
     interp.call({"tkdnd::drop_target", "register", window, "DND_Files"});
     interp.call({"bind", window, "<<Drop>>", script});
+    interp.call({"bind", window, "<<DropPosition>>", tcl::Obj::list({position_command})});
   }
 }
 

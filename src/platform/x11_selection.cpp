@@ -2,17 +2,18 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SelectionTransfer::Clock;
+using Outcome = SelectionReply::Outcome;
 
 // Properties are read this many 32-bit units at a time: a reply of any size
 // is then never asked for at once.
@@ -45,25 +46,6 @@ class RequestorWindow {
   Display* display_;
   Window window_;
 };
-
-Bool is_for_window(Display*, XEvent* event, XPointer window) {
-  // A SelectionNotify's requestor sits where every event has its window.
-  return event->xany.window == *reinterpret_cast<Window*>(window);
-}
-
-// The next event of `window`, leaving every other event in the queue; false
-// once `deadline` has passed without one.
-bool next_event(Display* display, Window window, Clock::time_point deadline, XEvent& event) {
-  for (;;) {
-    // Also reads what has arrived on the connection, without blocking.
-    if (XCheckIfEvent(display, &event, is_for_window, reinterpret_cast<XPointer>(&window)))
-      return true;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left.count()));
-  }
-}
 
 struct Property {
   Atom type = None;
@@ -137,60 +119,166 @@ class OwnerWatch {
   Window owner_ = None;
 };
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
 }  // namespace
 
-SelectionReply read_selection(Display* display, Atom selection, Atom target, Time time,
-                              const SelectionLimits& limits) {
-  using Outcome = SelectionReply::Outcome;
-  RequestorWindow requestor(display);
-  OwnerWatch owner(display, requestor.get(), selection);
-  if (!owner.has_owner()) return {Outcome::gone, {}};
-  Atom property = XInternAtom(display, "APK_DROPPED_DATA", False);
-  Atom incr = XInternAtom(display, "INCR", False);
-  XConvertSelection(display, selection, target, property, requestor.get(), time);
-  XFlush(display);
+// Members in the order of their making: the connection outlives the window
+// and the watch made on it.
+struct SelectionTransfer::State {
+  State(const char* display_name, Atom selection, std::vector<Atom> targets, Time time,
+        const SelectionLimits& limits)
+      : display(XOpenDisplay(display_name)),
+        selection(selection),
+        targets(std::move(targets)),
+        time(time),
+        limits(limits) {
+    if (!display) return;
+    requestor.emplace(display.get());
+    owner.emplace(display.get(), requestor->get(), selection);
+    property = XInternAtom(display.get(), "APK_DROPPED_DATA", False);
+    incr = XInternAtom(display.get(), "INCR", False);
+  }
 
-  XEvent event;
-  bool in_pieces = false;
-  bool too_large = false;
-  std::string data;
-  // Each event of the transfer gives the owner `silence` more, never more
-  // than the deadline: a source that trickles cannot hold the program.
-  for (auto last_sign = Clock::now();;) {
-    if (!next_event(display, requestor.get(), std::min(limits.deadline, last_sign + limits.silence),
-                    event))
-      return {Outcome::too_slow, {}};
-    bool gone = false;
-    if (owner.takes(event, gone)) {
-      if (gone) return {Outcome::gone, {}};
-      continue;
-    }
+  // Asks for the data anew: the first reading of the next target, or the
+  // second of this one.
+  void ask() {
     last_sign = Clock::now();
+    in_pieces = false;
+    all_full = true;
+    piece_size = 0;
+    data.clear();
+    XConvertSelection(display.get(), selection, targets[target], property, requestor->get(), time);
+    XFlush(display.get());
+  }
+
+  void finish(Outcome outcome, std::string bytes = {}) {
+    reply.outcome = outcome;
+    reply.bytes = std::move(bytes);
+    reply.readings = reading;
+    over = true;
+  }
+
+  // The owner has no data of this type: the next one is worth asking for.
+  void refused() {
+    // Answered once, refused the second time: not the same data twice.
+    if (reading == 2) return finish(Outcome::unsteady);
+    if (++target >= targets.size()) return finish(Outcome::refused);
+    reading = 1;
+    ask();
+  }
+
+  // A whole reading of the current target.
+  void read(std::string bytes) {
+    if (reading == 1 && in_pieces && all_full) {
+      first = std::move(bytes);
+      reading = 2;
+      return ask();
+    }
+    if (reading == 2 && bytes != first) return finish(Outcome::unsteady);
+    finish(Outcome::ok, std::move(bytes));
+  }
+
+  void handle(const XEvent& event) {
+    bool gone = false;
+    if (owner->takes(event, gone)) {
+      if (gone) finish(Outcome::gone);
+      return;
+    }
+    // Each event of the transfer gives the owner `silence` more, never more
+    // than the deadline: a source that trickles cannot hold a drop.
+    last_sign = Clock::now();
+    bool too_large = false;
     if (!in_pieces) {
       // Property changes before the answer are the owner writing it.
-      if (event.type != SelectionNotify) continue;
-      if (event.xselection.property == None) return {Outcome::refused, {}};
+      if (event.type != SelectionNotify) return;
+      if (event.xselection.property == None) return refused();
       std::optional<Property> answer =
-          take_property(display, requestor.get(), property, limits.max_bytes, too_large);
-      if (!answer) return {too_large ? Outcome::too_large : Outcome::refused, {}};
+          take_property(display.get(), requestor->get(), property, limits.max_bytes, too_large);
+      if (!answer) return too_large ? finish(Outcome::too_large) : refused();
       if (answer->type != incr) {
-        if (answer->format != 8) return {Outcome::refused, {}};
-        return {Outcome::ok, std::move(answer->bytes)};
+        if (answer->format != 8) return refused();
+        return read(std::move(answer->bytes));
       }
       // Deleting the INCR property asked for the first piece.
       in_pieces = true;
-      continue;
+      return;
     }
     if (event.type != PropertyNotify || event.xproperty.atom != property ||
         event.xproperty.state != PropertyNewValue)
-      continue;
-    std::optional<Property> piece = take_property(display, requestor.get(), property,
+      return;
+    std::optional<Property> piece = take_property(display.get(), requestor->get(), property,
                                                   limits.max_bytes - data.size(), too_large);
-    if (!piece) return {too_large ? Outcome::too_large : Outcome::refused, {}};
-    if (piece->length == 0) return {Outcome::ok, std::move(data)};  // the empty piece ends it
-    if (piece->format != 8) return {Outcome::refused, {}};
+    if (!piece) return too_large ? finish(Outcome::too_large) : refused();
+    if (piece->length == 0) return read(std::move(data));  // the empty piece ends it
+    if (piece->format != 8) return refused();
+    if (piece_size == 0) piece_size = piece->bytes.size();
+    all_full = all_full && piece->bytes.size() == piece_size;
     data += piece->bytes;
   }
+
+  std::unique_ptr<Display, DisplayCloser> display;
+  std::optional<RequestorWindow> requestor;
+  std::optional<OwnerWatch> owner;
+  Atom selection;
+  std::vector<Atom> targets;
+  Time time;
+  SelectionLimits limits;
+  Atom property = None;
+  Atom incr = None;
+
+  std::size_t target = 0;
+  int reading = 1;
+  Clock::time_point last_sign;
+  bool in_pieces = false;
+  bool all_full = true;
+  std::size_t piece_size = 0;
+  std::string data;   // of the pieces so far
+  std::string first;  // the first reading, while the second is under way
+  bool over = false;
+  SelectionReply reply;
+};
+
+SelectionTransfer::SelectionTransfer(const char* display_name, Atom selection,
+                                     std::vector<Atom> targets, Time time,
+                                     const SelectionLimits& limits)
+    : state_(std::make_unique<State>(display_name, selection, std::move(targets), time, limits)) {
+  if (!state_->display || state_->targets.empty())
+    state_->finish(Outcome::refused);
+  else if (!state_->owner->has_owner())
+    state_->finish(Outcome::gone);
+  else
+    state_->ask();
 }
+
+SelectionTransfer::~SelectionTransfer() = default;
+
+int SelectionTransfer::connection() const {
+  return state_->display ? ConnectionNumber(state_->display.get()) : -1;
+}
+
+SelectionTransfer::Clock::time_point SelectionTransfer::wake_at() const {
+  return std::min(state_->limits.deadline, state_->last_sign + state_->limits.silence);
+}
+
+bool SelectionTransfer::advance() {
+  State& state = *state_;
+  if (state.over) return true;
+  // XPending reads what the server has sent without blocking; a property
+  // read may queue events of its own, which the loop then finds too.
+  while (!state.over && XPending(state.display.get()) > 0) {
+    XEvent event;
+    XNextEvent(state.display.get(), &event);
+    state.handle(event);
+  }
+  if (!state.over && Clock::now() >= wake_at()) state.finish(Outcome::too_slow);
+  return state.over;
+}
+
+bool SelectionTransfer::done() const { return state_->over; }
+
+SelectionReply SelectionTransfer::take_reply() { return std::move(state_->reply); }
 
 }  // namespace platform

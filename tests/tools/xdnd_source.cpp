@@ -19,6 +19,21 @@
 //     --chromium FORM    sends each offered URI list as Chromium does: the
 //                        URIs joined by LF (FORM x11) or by CRLF (wayland),
 //                        nothing after the last
+//     --hold MS          waits MS milliseconds after each request before it
+//                        answers, deaf meanwhile (as a file manager that
+//                        hangs on a slow disk); prints "held TYPE" first
+//     --stop-after-first-piece
+//                        sends the first piece of a transfer in pieces and
+//                        then nothing more, alive; prints "stopped"
+//     --garble-first FILE
+//                        the first answer to each type sends the bytes of
+//                        FILE after the data (as a compositor's bridge that
+//                        hands over its buffer whole, stale bytes and all);
+//                        later answers send the data alone
+//     --second-drop      once the first request is answered, drags again
+//                        from the same window and drops whatever the
+//                        target's status said; prints "second status 0|1"
+//                        and waits for two XdndFinished
 //
 // Drops on the XdndAware window under the root point X,Y. Prints
 // "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
@@ -149,6 +164,10 @@ int main(int argc, char** argv) {
   long trickle_ms = 0;
   std::string after_drop;
   std::string chromium;
+  long hold_ms = 0;
+  bool stop_after_first_piece = false;
+  std::string garble_first;
+  bool second_drop = false;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -174,6 +193,16 @@ int main(int argc, char** argv) {
       after_drop = value();
     } else if (arg == "--chromium") {
       chromium = value();
+    } else if (arg == "--hold") {
+      hold_ms = std::stol(value());
+    } else if (arg == "--stop-after-first-piece") {
+      stop_after_first_piece = true;
+    } else if (arg == "--garble-first") {
+      std::ifstream file(value(), std::ios::binary);
+      if (!file) fail("cannot read the --garble-first file");
+      garble_first.assign(std::istreambuf_iterator<char>(file), {});
+    } else if (arg == "--second-drop") {
+      second_drop = true;
     } else {
       point.push_back(arg);
     }
@@ -219,6 +248,33 @@ int main(int argc, char** argv) {
     }
   }
 
+  // --second-drop: a new drag from the same window while the first drop's
+  // data is under way, dropped whatever the status says. Other events wait
+  // in the queue for the main loop.
+  auto drag_again = [&] {
+    Time again = server_time();
+    XSetSelectionOwner(display, atom("XdndSelection"), source, again);
+    send_message(target, "XdndEnter", source, (5L << 24) | 1, 0, 0, 0);
+    send_message(target, "XdndPosition", source, 0, position, again, atom("XdndActionCopy"));
+    auto is_status = [](Display*, XEvent* event, XPointer) -> Bool {
+      return event->type == ClientMessage &&
+             event->xclient.message_type == XInternAtom(event->xany.display, "XdndStatus", True);
+    };
+    XEvent status;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!XCheckIfEvent(display, &status, is_status, nullptr)) {
+      if (std::chrono::steady_clock::now() > deadline) fail("no XdndStatus for the second drag");
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, 50);
+    }
+    std::printf("second status %ld\n", status.xclient.data.l[1] & 1);
+    std::fflush(stdout);
+    send_message(target, "XdndDrop", source, 0, again, 0, 0);
+  };
+  bool dragged_again = false;
+  int finished_left = second_drop ? 2 : 1;
+  std::map<Atom, int> answers;  // by type, for --garble-first
+
   Time drop_time = server_time();
   send_message(target, "XdndDrop", source, 0, drop_time, 0, 0);
   timespec now;
@@ -245,7 +301,9 @@ int main(int argc, char** argv) {
       std::printf("finished 0x%lx %ld %s\n", static_cast<unsigned long>(l[0]), l[1] & 1,
                   action ? action : "None");
       if (action) XFree(action);
-      return 0;
+      std::fflush(stdout);
+      if (--finished_left == 0) return 0;
+      continue;
     }
     if (event.type == SelectionRequest) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
@@ -259,6 +317,13 @@ int main(int argc, char** argv) {
       }
       // Qt finds the drop by the request's time and ignores any other.
       if (!any_time && request.time != drop_time) continue;
+      if (hold_ms) {
+        char* held = XGetAtomName(display, request.target);
+        std::printf("held %s\n", held);
+        std::fflush(stdout);
+        XFree(held);
+        usleep(static_cast<useconds_t>(hold_ms) * 1000);
+      }
       XEvent notify{};
       notify.xselection.type = SelectionNotify;
       notify.xselection.requestor = request.requestor;
@@ -269,7 +334,8 @@ int main(int argc, char** argv) {
       char* name = XGetAtomName(display, request.target);
       for (const auto& offer : offers) {
         if (offer.first != name) continue;
-        const std::string& data = offer.second;
+        std::string data = offer.second;
+        if (!garble_first.empty() && ++answers[request.target] == 1) data += garble_first;
         if (incr && data.size() > incr) {
           XSelectInput(display, request.requestor, PropertyChangeMask);
           long size = static_cast<long>(data.size());
@@ -288,10 +354,20 @@ int main(int argc, char** argv) {
       XFree(name);
       XSendEvent(display, request.requestor, False, NoEventMask, &notify);
       XFlush(display);
+      if (second_drop && !dragged_again) {
+        dragged_again = true;
+        drag_again();
+      }
     } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
       auto found = transfers.find({event.xproperty.window, event.xproperty.atom});
       if (found == transfers.end() || found->second.done) continue;
       Transfer& transfer = found->second;
+      if (stop_after_first_piece && transfer.sent > 0) {
+        transfer.done = true;
+        std::printf("stopped\n");
+        std::fflush(stdout);
+        continue;
+      }
       if (trickle_ms) usleep(static_cast<useconds_t>(trickle_ms) * 1000);
       std::size_t size = std::min(incr, transfer.data.size() - transfer.sent);
       XChangeProperty(display, event.xproperty.window, event.xproperty.atom, transfer.type, 8,
