@@ -199,7 +199,13 @@ install_round() {
   shift 5
   unix_dir=$(unix_path "$dir")
   rm -rf "$unix_dir"
-  wine "$setup_here" /S "$@" </dev/null >/dev/null 2>&1
+  if [[ "$*" == *' '* ]]; then
+    # NSIS reads /D= only unquoted, and wine quotes an argument that holds a
+    # space: cmd hands the line on as it is
+    wine cmd /c "$(winepath -w "$setup_here" 2>/dev/null) /S $*" </dev/null >/dev/null 2>&1
+  else
+    wine "$setup_here" /S "$@" </dev/null >/dev/null 2>&1
+  fi
   wineserver -w
   check "install for $mode: the program's files in $dir" installed "$unix_dir"
   check "install for $mode: the 64-bit program, as the system is" installed_64bit "$unix_dir"
@@ -242,10 +248,11 @@ check "install for CurrentUser: nothing written for all users" not_registered HK
 install_round AllUsers "$(user_folder ProgramFiles)\\$name" "C:\\ProgramData\\$programs" \
   "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE
 check "install elevated: nothing written for the user" not_registered HKEY_CURRENT_USER
-# For all users, into a folder of the administrator's choice. No spaces in
-# it: wine would quote the argument, and NSIS reads /D= only unquoted.
-install_round AllUsers 'C:\测试安装\'"$name" "C:\\ProgramData\\$programs" \
-  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers '/D=C:\测试安装\'"$name"
+# For all users, into a folder of the administrator's choice: inside Program
+# Files, where no standard user can write (elsewhere an elevated installer
+# refuses it, as later upgrades and the uninstaller could not remove it).
+install_round AllUsers "$(user_folder ProgramFiles)\\测试安装\\$name" "C:\\ProgramData\\$programs" \
+  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers "/D=$(user_folder ProgramFiles)\\测试安装\\$name"
 
 # ---- The installer's pages, as a user clicks through them ----
 probe=$dist/../release/tests/windows/window_probe.exe
