@@ -305,10 +305,12 @@ cases=(
   "a link in place of lib\\tcl8.6 | link_in_our_layout | | 2 | - | HKLM"
 )
 run_case() {
-  local what before switches status dir hive actual
+  local what before switches status dir hive actual column
   IFS='|' read -r what before switches status dir hive <<<"$1"
-  what=${what% } before=${before// /} switches=${switches// /} status=${status// /}
-  dir=${dir// /} hive=${hive// /}
+  # the spaces around each column go (read with the usual IFS trims)
+  for column in what before switches status dir hive; do
+    read -r "${column?}" <<<"${!column}"
+  done
   clean_slate
   rm -rf "$tools"
   wine reg delete "HKCU\\$key" /f </dev/null >/dev/null 2>&1
