@@ -393,6 +393,33 @@ if [ "$main_path_only" = 0 ]; then
   check "finish page: no word of adb.exe when it is on PATH" lacks "$finish_page" "adb.exe"
   uninstall_clicked
   rm -rf "$adb_dir"
+
+  # A folder of other files typed into the folder page is refused there:
+  # the page stays, says why, and nothing lands in the folder.
+  others=$WINEPREFIX/drive_c/others
+  rm -rf "$others"
+  mkdir -p "$others"
+  echo "not ours" >"$others/notes.txt"
+  wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  page_with "只为我自己安装" >/dev/null
+  xdotool key Return
+  page_with "所需空间" >/dev/null
+  # the folder's field has the focus
+  xdotool key ctrl+a
+  xdotool type 'C:\others'
+  xdotool key Return
+  refusal=$(page_with "已经有别的文件")
+  check "folder page: a folder of other files refused, with why" contains "$refusal" "已经有别的文件"
+  xdotool key Return
+  sleep 2
+  check "folder page: the installer stays on the folder page" contains "$(page_with "所需空间")" "所需空间"
+  check "folder page: nothing installed into the folder of other files" \
+    diff <(echo ./notes.txt) <(cd "$others" && find . \( -type f -o -type l \))
+  wineserver -k
+  wineserver -w
+  rm -rf "$others"
   for font in 宋体 SimSun; do
     wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /f </dev/null >/dev/null 2>&1
   done

@@ -334,7 +334,8 @@ run_case() {
     our_program_outside_the_profile)
       check "$what: the entry left as it was" entry_names HKCU "C:\\Tools\\$name" ;;
     folder_of_other_files)
-      check "$what: nothing installed for all users" absent "$all_dir" ;;
+      check "$what: nothing installed for all users" absent "$all_dir"
+      check "$what: C:\\Tools holds only its own files" holds_exactly "$tools" ;;
   esac
   [ -n "$hive" ] || return 0
   uninstall_quietly "$hive"
