@@ -3,8 +3,10 @@
 ; registered with Windows. One 32-bit installer for 32-bit and 64-bit Windows:
 ; it carries both builds and installs the one that matches the system.
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE64=<folder> -DSTAGE32=<folder>
-;            -DSIDEBAR=<image.bmp> -DOUTFILE=<setup.exe> installer.nsi
-;            [-DSTUB64]
+;            -DSIDEBAR=<image.bmp> -DOUTFILE=<setup.exe>
+;            -DINSTALLED_FILES=<files.nsh> installer.nsi [-DSTUB64]
+; files.nsh is what scripts/windows/installed-files.sh makes of the lists of
+; earlier releases and the two folders: what the releases installed.
 ; A 32-bit stub runs on every Windows; Unicode, like the program. STUB64
 ; makes its twin with a 64-bit stub, which the tests run under wine64, where
 ; no 32-bit program can run.
@@ -34,6 +36,10 @@
 
 Name "${NAME}"
 OutFile "${OUTFILE}"
+; Only for Browse..., which appends the folder's last part ("${NAME}") to the
+; folder chosen, so that the program never lands loose in a folder that
+; others share; .onInit sets the folder itself.
+InstallDir "$PROGRAMFILES64\${NAME}"
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 VIProductVersion "${VERSION}.0.0"
@@ -73,6 +79,8 @@ Var elevated
 ; and for the user the installer runs as.
 Var earlier_all
 Var earlier_user
+; The folder given with /D=, "" when none was
+Var given_folder
 
 ; The registry as the installed program's own architecture sees it, so that
 ; an all-users entry lands where 64-bit Windows lists 64-bit programs.
@@ -84,63 +92,366 @@ Var earlier_user
   ${EndIf}
 !macroend
 
+; ---- What may be removed, and where ----
+; A folder that is one, not a junction, symbolic link or other reparse point
+; (the attributes of a missing one, -1, have both bits): files are removed
+; only along paths of such folders, so that no link leads a deletion to its
+; target.
+!macro _RealFolder _a _b _t _f
+  !insertmacro _LOGICLIB_TEMP
+  Push `${_b}`
+  System::Call 'kernel32::GetFileAttributesW(w s) i .s'
+  Pop $_LOGICLIB_TEMP
+  IntOp $_LOGICLIB_TEMP $_LOGICLIB_TEMP & 0x410
+  IntCmp $_LOGICLIB_TEMP 0x10 `${_t}` `${_f}` `${_f}`
+!macroend
+!define RealFolder `"" RealFolder`
+; A file or folder that is a reparse point (0x80000000 is set only in -1,
+; the attributes of a missing one).
+!macro _IsLink _a _b _t _f
+  !insertmacro _LOGICLIB_TEMP
+  Push `${_b}`
+  System::Call 'kernel32::GetFileAttributesW(w s) i .s'
+  Pop $_LOGICLIB_TEMP
+  IntOp $_LOGICLIB_TEMP $_LOGICLIB_TEMP & 0x80000400
+  IntCmp $_LOGICLIB_TEMP 0x400 `${_t}` `${_f}` `${_f}`
+!macroend
+!define IsLink `"" IsLink`
+
+!ifndef INSTALLED_FILES
+  !error "INSTALLED_FILES: the file that scripts/windows/installed-files.sh makes"
+!endif
+!include "${INSTALLED_FILES}"
+
+; In: $ours_folder. Out: $ours, 1 when the folder holds this program: an
+; install_apks.exe whose version resource names it (every release wrote its
+; strings in the block of Chinese (PRC), UTF-16: 080404b0). Any other
+; uninstall.exe or folder is someone else's.
+Var ours_folder
+Var ours
+; In: $md_folder, $md_per_user (1: the user's own install for one user).
+; Out: $may_delete, 1 when this run may delete there. An elevated run deletes
+; only where no standard user can write: under the machine's Program Files,
+; or, for the current user's own install, under that user's profile (his
+; own files, which he could delete himself). The folder and the roots are
+; compared as the file system resolves them, so that no link, 8.3 name or
+; ".." leads out of a root.
+Var md_folder
+Var md_per_user
+Var may_delete
+; In and out of final_path.
+Var fp
+; The folder whose listed files remove_listed deletes.
+Var removal_root
+
+!macro installer_functions un
+; $fp: a folder in, the path the file system resolves it to out (links,
+; 8.3 names and ".." resolved, without "\\?\"), "" when it cannot be opened.
+Function ${un}final_path
+  Push $0
+  Push $1
+  Push $2
+  Push $fp
+  ; no access asked, any sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS
+  ; (needed to open a folder)
+  System::Call 'kernel32::CreateFileW(w s, i 0, i 7, p 0, i 3, i 0x02000000, p 0) p .r0'
+  StrCpy $fp ""
+  ${If} $0 <> -1
+    System::Call 'kernel32::GetFinalPathNameByHandleW(p r0, w .r1, i ${NSIS_MAX_STRLEN}, i 0) i .r2'
+    System::Call 'kernel32::CloseHandle(p r0)'
+    ${If} $2 > 0
+    ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+      StrCpy $0 $1 8
+      StrCpy $2 $1 4
+      ${If} $0 == "\\?\UNC\"
+        StrCpy $fp $1 "" 8
+        StrCpy $fp "\\$fp"
+      ${ElseIf} $2 == "\\?\"
+        StrCpy $fp $1 "" 4
+      ${Else}
+        StrCpy $fp $1
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; $fp: a folder in, whether it exists or not; out, as final_path resolves
+; it: its nearest ancestor that exists resolved, the rest appended (after
+; GetFullPathNameW has taken out ".." by the letters, so that the rest has
+; none). "" when nothing of it exists below a drive's root.
+Function ${un}resolved_path
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $fp
+  System::Call 'kernel32::GetFullPathNameW(w s, i ${NSIS_MAX_STRLEN}, w .r0, p 0) i .r1'
+  StrCpy $fp ""
+  StrCpy $2 ""
+  ${If} $1 > 0
+  ${AndIf} $1 < ${NSIS_MAX_STRLEN}
+    ${Do}
+      StrCpy $fp $0
+      Call ${un}final_path
+      ${If} $fp != ""
+        ${If} $2 != ""
+          StrCpy $fp "$fp\$2"
+        ${EndIf}
+        ${Break}
+      ${EndIf}
+      ; one folder up: the part after the last "\" goes to the rest
+      StrLen $1 $0
+      ${Do}
+        IntOp $1 $1 - 1
+        ${IfThen} $1 <= 0 ${|} ${Break} ${|}
+        StrCpy $3 $0 1 $1
+      ${LoopUntil} $3 == "\"
+      ${If} $1 <= 2
+        ; a drive's root or no folder at all: no root of ours lies there
+        ${Break}
+      ${EndIf}
+      IntOp $3 $1 + 1
+      StrCpy $3 $0 "" $3
+      ${If} $2 == ""
+        StrCpy $2 $3
+      ${Else}
+        StrCpy $2 "$3\$2"
+      ${EndIf}
+      StrCpy $0 $0 $1
+    ${Loop}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; $0 (a resolved path) lies under the folder named by $1 (not resolved yet):
+; $2 is 1, else 0.
+Function ${un}lies_under
+  Push $3
+  StrCpy $2 0
+  StrCpy $fp $1
+  Call ${un}final_path
+  ${If} $fp != ""
+    StrLen $3 "$fp\"
+    StrCpy $3 $0 $3
+    ${If} $3 == "$fp\"
+      StrCpy $2 1
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+FunctionEnd
+
+Function ${un}may_delete_in
+  Push $0
+  Push $1
+  Push $2
+  StrCpy $may_delete 1
+  ${If} $elevated == 1
+    StrCpy $may_delete 0
+    StrCpy $fp $md_folder
+    Call ${un}resolved_path
+    StrCpy $0 $fp
+    ${If} $0 != ""
+      StrCpy $1 $PROGRAMFILES64
+      Call ${un}lies_under
+      ${If} $2 != 1
+        StrCpy $1 $PROGRAMFILES32
+        Call ${un}lies_under
+      ${EndIf}
+      ${If} $2 != 1
+      ${AndIf} $md_per_user == 1
+        StrCpy $1 $PROFILE
+        Call ${un}lies_under
+      ${EndIf}
+      StrCpy $may_delete $2
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+Function ${un}remove_listed
+  !insertmacro remove_installed_files $removal_root
+FunctionEnd
+!macroend
+!insertmacro installer_functions ""
+!insertmacro installer_functions "un."
+
+Function is_ours
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $ours 0
+  ${If} ${RealFolder} $ours_folder
+  ${AndIf} ${FileExists} "$ours_folder\install_apks.exe"
+    Push "$ours_folder\install_apks.exe"
+    System::Call 'version::GetFileVersionInfoSizeW(w s, p 0) i .r1'
+    ${If} $1 > 0
+      System::Alloc $1
+      Pop $2
+      Push "$ours_folder\install_apks.exe"
+      System::Call 'version::GetFileVersionInfoW(w s, i 0, i r1, p r2) i .r0'
+      ${If} $0 <> 0
+        System::Call 'version::VerQueryValueW(p r2, w "\StringFileInfo\080404b0\ProductName", *p .r3, *i .r1) i .r0'
+        ${If} $0 <> 0
+        ${AndIf} $1 > 0
+          System::Call 'kernel32::lstrcpynW(w .r0, p r3, i ${NSIS_MAX_STRLEN}) p'
+          ${If} $0 S== "${NAME}"
+            StrCpy $ours 1
+          ${EndIf}
+        ${EndIf}
+      ${EndIf}
+      System::Free $2
+    ${EndIf}
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; ---- Earlier installs ----
 ; Every release registered itself under UNINSTALL_KEY: for all users in HKLM
 ; (the first releases with a 64-bit stub, into the 64-bit view; a 32-bit stub
-; writes into the 32-bit view unless told otherwise), for one user in HKCU.
-; All four places are read, so that whatever the way in, one program is left:
-; an earlier install in the folder being installed to is upgraded in place,
-; every other is removed.
-!macro earlier_install root view result
+; writes into the 32-bit view unless told otherwise), for one user in HKCU
+; (one key in both views). An entry counts only when the folder it names
+; holds this program: a stale entry, or one that another program wrote, is
+; left alone. Whatever the way in, one program is left: an earlier install
+; in the folder being installed to is upgraded in place, every other is
+; removed.
+; An install that this run may not remove (see may_delete_in) is not
+; upgraded either: the new one goes to the mode's own folder.
+!macro earlier_install root view result per_user
   SetRegView ${view}
   ${If} ${result} == ""
-    ReadRegStr ${result} ${root} "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $ours_folder ${root} "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $ours_folder != ""
+      Call is_ours
+      StrCpy $md_folder $ours_folder
+      StrCpy $md_per_user ${per_user}
+      Call may_delete_in
+      ${If} $ours == 1
+      ${AndIf} $may_delete == 1
+        StrCpy ${result} $ours_folder
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
 !macroend
 
 Function find_earlier_installs
   StrCpy $earlier_all ""
   StrCpy $earlier_user ""
-  !insertmacro earlier_install HKLM 64 $earlier_all
-  !insertmacro earlier_install HKLM 32 $earlier_all
-  !insertmacro earlier_install HKCU 64 $earlier_user
-  !insertmacro earlier_install HKCU 32 $earlier_user
+  !insertmacro earlier_install HKLM 64 $earlier_all 0
+  !insertmacro earlier_install HKLM 32 $earlier_all 0
+  !insertmacro earlier_install HKCU 64 $earlier_user 1
   !insertmacro registry_view
 FunctionEnd
 
-; Every file that any release installed into its folder (zlib1.dll until
-; zlib went into tcl86.dll, the whole of Tcl's and Tk's library until it was
-; made lean), and nothing else, so that nothing of the user's goes with it.
-; Only in a folder that holds the program.
-!macro remove_program_files folder
-  ${If} ${FileExists} "${folder}\install_apks.exe"
-  ${OrIf} ${FileExists} "${folder}\uninstall.exe"
-    Delete "${folder}\install_apks.exe"
-    Delete "${folder}\tcl86.dll"
-    Delete "${folder}\tk86.dll"
-    Delete "${folder}\zlib1.dll"
-    RMDir /r "${folder}\lib"
-    RMDir /r "${folder}\licenses"
-  ${EndIf}
-!macroend
-
-; The earlier install registered under ROOT in VIEW: its files (the folder
-; too, unless it is the one being installed to), its shortcuts and its entry.
-!macro replace_earlier root view context
+; The earlier install registered under ROOT in VIEW, when it is one of ours
+; and this run may delete there: its files (those that some release
+; installed, by name), the folders they leave empty, its shortcuts and its
+; entry. Anything else stays, and the details say why.
+!macro replace_earlier root view context per_user
   SetRegView ${view}
   ReadRegStr $0 ${root} "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
-    !insertmacro remove_program_files $0
-    ${If} $0 != $INSTDIR
-      Delete "$0\uninstall.exe"
-      RMDir "$0"
+    StrCpy $ours_folder $0
+    Call is_ours
+    StrCpy $md_folder $0
+    StrCpy $md_per_user ${per_user}
+    Call may_delete_in
+    ${If} $ours != 1
+      DetailPrint "保留 ${root} 中的安装记录：它指向的文件夹 $0 里没有 ${NAME}，其中的文件一个也没有删除。"
+    ${ElseIf} $may_delete != 1
+      DetailPrint "保留 $0 中以前的安装：以管理员身份运行时，不删除普通用户也能写入的文件夹中的文件。"
+    ${Else}
+      StrCpy $removal_root $0
+      Call remove_listed
+      SetShellVarContext ${context}
+      Delete "$SMPROGRAMS\${NAME}.lnk"
+      Delete "$DESKTOP\${NAME}.lnk"
+      DeleteRegKey ${root} "${UNINSTALL_KEY}"
     ${EndIf}
-    SetShellVarContext ${context}
-    Delete "$SMPROGRAMS\${NAME}.lnk"
-    Delete "$DESKTOP\${NAME}.lnk"
-    DeleteRegKey ${root} "${UNINSTALL_KEY}"
   ${EndIf}
 !macroend
+
+; The chosen folder: $0 is 1 when it is empty, missing, an install of this
+; program, or named for it (what a user kept there after an uninstall); 0
+; when it holds files of someone else's (another program's folder, or one of
+; the user's); 2 when this run is elevated and the folder
+; is where a standard user can write: later upgrades and the uninstaller
+; could not remove anything there; 3 when a file or folder of this release's
+; layout there is a junction or a link ($link_path), through which the
+; install would write into its target.
+Var link_path
+Function folder_acceptable
+  Push $1
+  Push $2
+  StrCpy $0 1
+  StrCpy $ours_folder $INSTDIR
+  Call is_ours
+  StrLen $1 "\${NAME}"
+  StrCpy $2 $INSTDIR "" -$1
+  ${If} $2 == "\${NAME}"
+    StrCpy $ours 1
+  ${EndIf}
+  ${If} $ours != 1
+    FindFirst $1 $2 "$INSTDIR\*"
+    ${DoWhile} $2 != ""
+      ${If} $2 != "."
+      ${AndIf} $2 != ".."
+        StrCpy $0 0
+        ${Break}
+      ${EndIf}
+      FindNext $1 $2
+    ${Loop}
+    FindClose $1
+  ${EndIf}
+  ${If} $0 == 1
+    StrCpy $md_folder $INSTDIR
+    StrCpy $md_per_user 0
+    ${If} $MultiUser.InstallMode == CurrentUser
+      StrCpy $md_per_user 1
+    ${EndIf}
+    Call may_delete_in
+    ${If} $may_delete != 1
+      StrCpy $0 2
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == 1
+    !insertmacro layout_link $INSTDIR $link_path
+    ${If} $link_path != ""
+      StrCpy $0 3
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
+!macro refuse_folder
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "文件夹 $INSTDIR 里已经有别的文件，又不是 ${NAME} 以前的安装。为了不和其中的文件混在一起，请选择一个空的或新的文件夹。" /SD IDOK
+  ${ElseIf} $0 == 3
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$link_path 是一个链接（junction 或符号链接）：安装程序不通过链接写入或删除文件。请选择别的文件夹。" /SD IDOK
+  ${Else}
+    MessageBox MB_OK|MB_ICONEXCLAMATION "以管理员身份安装时，文件夹要在 Program Files 里（只为自己安装时，也可以在你自己的用户文件夹里）：$INSTDIR 普通用户也能写入，以后升级和卸载都不能从那里删除文件。" /SD IDOK
+  ${EndIf}
+!macroend
+
+Function folder_page_leave
+  Call folder_acceptable
+  ${If} $0 != 1
+    !insertmacro refuse_folder
+    Abort
+  ${EndIf}
+FunctionEnd
 
 ; The folder for the mode just chosen: an earlier install's of that mode, to
 ; upgrade it in place; else the mode's own (for all users, the 64-bit program
@@ -158,9 +469,22 @@ Function mode_folder
 FunctionEnd
 
 ; Starts this installer again with administrator rights (the UAC prompt) and
-; the same command line, and waits for it.
+; the same command line, and waits for it. The copy carries /Elevated: when
+; it still has no rights (UAC off, a standard account), it says so and stops
+; with exit status 2 instead of asking again, and again.
 Function run_elevated
   ${GetParameters} $0
+  ${StrStr} $1 $0 "/Elevated"
+  ${If} $1 != ""
+    MessageBox MB_OK|MB_ICONSTOP "以管理员身份重新启动的安装程序仍然没有管理员权限，什么也没有安装。" /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+  StrCpy $0 "$0 /Elevated"
+  ; NSIS takes /D= off the command line it hands on; it must come last
+  ${If} $given_folder != ""
+    StrCpy $0 "$0 /D=$given_folder"
+  ${EndIf}
   ClearErrors
   ExecShellWait "runas" "$EXEPATH" "$0"
   ${If} ${Errors}
@@ -172,11 +496,11 @@ FunctionEnd
 
 Function .onInit
   !insertmacro registry_view
-  ; a folder given with /D= wins (there is no InstallDir, so without /D= it
-  ; is empty here)
-  StrCpy $R9 $INSTDIR
-  Call find_earlier_installs
-  Call select_architecture
+  ; a folder given with /D= wins (without it, $INSTDIR is InstallDir's here)
+  StrCpy $given_folder $INSTDIR
+  ${If} $INSTDIR == "$PROGRAMFILES64\${NAME}"
+    StrCpy $given_folder ""
+  ${EndIf}
   UserInfo::GetAccountType
   Pop $0
   StrCpy $elevated 0
@@ -184,6 +508,8 @@ Function .onInit
   ${OrIf} $0 == "Power"
     StrCpy $elevated 1
   ${EndIf}
+  Call find_earlier_installs
+  Call select_architecture
   ${GetParameters} $R8
   ${StrStr} $R7 $R8 "/AllUsers"
   ${StrStr} $R6 $R8 "/CurrentUser"
@@ -210,24 +536,44 @@ Function .onInit
       Call MultiUser.InstallMode.CurrentUser
     ${EndIf}
   ${EndIf}
-  ${If} $R9 != ""
-    StrCpy $INSTDIR $R9
+  ${If} $given_folder != ""
+    StrCpy $INSTDIR $given_folder
+  ${EndIf}
+  ; a silent run has no folder page to say it on
+  ${If} ${Silent}
+    Call folder_acceptable
+    ${If} $0 != 1
+      !insertmacro refuse_folder
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
 Function un.onInit
   !insertmacro registry_view
   ; An all-users install is removed with administrator rights: the uninstall
-  ; entry's command asks for them when it runs without.
+  ; entry's command asks for them when it runs without, once (/Elevated, as
+  ; the installer's).
   UserInfo::GetAccountType
   Pop $0
+  StrCpy $elevated 0
+  ${If} $0 == "Admin"
+  ${OrIf} $0 == "Power"
+    StrCpy $elevated 1
+  ${EndIf}
   ${un.GetParameters} $1
   ${UnStrStr} $2 $1 "/AllUsers"
   ${UnStrStr} $3 $1 "/CurrentUser"
   ${If} $2 != ""
-  ${AndIf} $0 != "Admin"
-  ${AndIf} $0 != "Power"
-    ExecShell "runas" "$INSTDIR\uninstall.exe" "$1"
+  ${AndIf} $elevated != 1
+    ${UnStrStr} $4 $1 "/Elevated"
+    ${If} $4 != ""
+      MessageBox MB_OK|MB_ICONSTOP "以管理员身份重新启动的卸载程序仍然没有管理员权限，什么也没有卸载。" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    ExecShell "runas" "$INSTDIR\uninstall.exe" "$1 /Elevated"
     Quit
   ${EndIf}
   !insertmacro MULTIUSER_UNINIT
@@ -238,6 +584,17 @@ Function un.onInit
     ${If} $4 == $INSTDIR
       Call un.MultiUser.InstallMode.CurrentUser
     ${EndIf}
+  ${EndIf}
+  StrCpy $md_folder $INSTDIR
+  StrCpy $md_per_user 0
+  ${If} $MultiUser.InstallMode == CurrentUser
+    StrCpy $md_per_user 1
+  ${EndIf}
+  Call un.may_delete_in
+  ${If} $may_delete != 1
+    MessageBox MB_OK|MB_ICONSTOP "$INSTDIR 不在 Program Files 或你自己的用户文件夹里，普通用户也能写入：以管理员身份运行时不从那里删除文件。什么也没有卸载。" /SD IDOK
+    SetErrorLevel 2
+    Quit
   ${EndIf}
 FunctionEnd
 
@@ -251,6 +608,7 @@ BrandingText "${NAME} ${VERSION}"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE folder_page_leave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE finish_page_text
@@ -420,15 +778,27 @@ FunctionEnd
 
 ; ---- Installing and uninstalling ----
 Section "-earlier installs"
-  !insertmacro replace_earlier HKLM 64 all
-  !insertmacro replace_earlier HKLM 32 all
-  !insertmacro replace_earlier HKCU 64 current
-  !insertmacro replace_earlier HKCU 32 current
+  !insertmacro replace_earlier HKLM 64 all 0
+  !insertmacro replace_earlier HKLM 32 all 0
+  !insertmacro replace_earlier HKCU 64 current 1
   !insertmacro registry_view
   ${If} $MultiUser.InstallMode == AllUsers
     SetShellVarContext all
+    StrCpy $md_per_user 0
   ${Else}
     SetShellVarContext current
+    StrCpy $md_per_user 1
+  ${EndIf}
+  ; the chosen folder: an install of ours that no entry names (a portable
+  ; copy, an entry lost) loses the files no release ships any more too
+  StrCpy $ours_folder $INSTDIR
+  Call is_ours
+  StrCpy $md_folder $INSTDIR
+  Call may_delete_in
+  ${If} $ours == 1
+  ${AndIf} $may_delete == 1
+    StrCpy $removal_root $INSTDIR
+    Call remove_listed
   ${EndIf}
 SectionEnd
 
@@ -471,11 +841,12 @@ Section "-shortcuts and uninstall entry"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
+; The files that some release installed, by name, and the folders that
+; leaves empty: what the user put beside the program or into lib\ stays.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${NAME}.lnk"
   Delete "$DESKTOP\${NAME}.lnk"
-  !insertmacro remove_program_files $INSTDIR
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  StrCpy $removal_root $INSTDIR
+  Call un.remove_listed
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

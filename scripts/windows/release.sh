@@ -79,18 +79,23 @@ release_sign_folder() {
 # the maker gave a certificate. makensis writes it under another name, which
 # becomes SETUP only once makensis and both signatures have succeeded: after
 # a failed signature makensis leaves behind the installer it made, unsigned
-# or carrying an unsigned uninstaller.
+# or carrying an unsigned uninstaller. What the installer and the
+# uninstaller remove, by name, is every file of the folders and of the lists
+# of earlier releases (scripts/windows/installed-files.sh).
 release_installer() {
   local setup=$1 version=$2 stage64=$3 stage32=$4 sidebar=$5 partial=$1.partial log
+  local removals=$1.files.nsh
   rm -f "$setup" "$partial"
-  if ! log=$(makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage64" \
-      -DSTAGE32="$stage32" -DSIDEBAR="$sidebar" -DOUTFILE="$partial" \
+  if ! log=$("$release_dir/scripts/windows/installed-files.sh" "$removals" "$stage64" "$stage32" 2>&1 &&
+      makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE64="$stage64" \
+      -DSTAGE32="$stage32" -DSIDEBAR="$sidebar" -DOUTFILE="$partial" -DINSTALLED_FILES="$removals" \
       ${SIGN_PKCS12:+-DSIGN_SCRIPT="$release_dir/scripts/windows/sign.sh"} "${@:6}" \
       "$release_dir/packaging/windows/installer.nsi" 2>&1); then
-    rm -f "$partial"
+    rm -f "$partial" "$removals"
     printf '%s\nrelease.sh: making or signing %s failed\n' "$log" "$setup" >&2
     return 1
   fi
+  rm -f "$removals"
   mv "$partial" "$setup"
 }
 

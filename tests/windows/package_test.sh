@@ -199,7 +199,13 @@ install_round() {
   shift 5
   unix_dir=$(unix_path "$dir")
   rm -rf "$unix_dir"
-  wine "$setup_here" /S "$@" </dev/null >/dev/null 2>&1
+  if [[ "$*" == *' '* ]]; then
+    # NSIS reads /D= only unquoted, and wine quotes an argument that holds a
+    # space: cmd hands the line on as it is
+    wine cmd /c "$(winepath -w "$setup_here" 2>/dev/null) /S $*" </dev/null >/dev/null 2>&1
+  else
+    wine "$setup_here" /S "$@" </dev/null >/dev/null 2>&1
+  fi
   wineserver -w
   check "install for $mode: the program's files in $dir" installed "$unix_dir"
   check "install for $mode: the 64-bit program, as the system is" installed_64bit "$unix_dir"
@@ -242,10 +248,11 @@ check "install for CurrentUser: nothing written for all users" not_registered HK
 install_round AllUsers "$(user_folder ProgramFiles)\\$name" "C:\\ProgramData\\$programs" \
   "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE
 check "install elevated: nothing written for the user" not_registered HKEY_CURRENT_USER
-# For all users, into a folder of the administrator's choice. No spaces in
-# it: wine would quote the argument, and NSIS reads /D= only unquoted.
-install_round AllUsers 'C:\测试安装\'"$name" "C:\\ProgramData\\$programs" \
-  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers '/D=C:\测试安装\'"$name"
+# For all users, into a folder of the administrator's choice: inside Program
+# Files, where no standard user can write (elsewhere an elevated installer
+# refuses it, as later upgrades and the uninstaller could not remove it).
+install_round AllUsers "$(user_folder ProgramFiles)\\测试安装\\$name" "C:\\ProgramData\\$programs" \
+  "$(user_folder PUBLIC)\\Desktop" HKEY_LOCAL_MACHINE /AllUsers "/D=$(user_folder ProgramFiles)\\测试安装\\$name"
 
 # ---- The installer's pages, as a user clicks through them ----
 probe=$dist/../release/tests/windows/window_probe.exe
@@ -386,6 +393,33 @@ if [ "$main_path_only" = 0 ]; then
   check "finish page: no word of adb.exe when it is on PATH" lacks "$finish_page" "adb.exe"
   uninstall_clicked
   rm -rf "$adb_dir"
+
+  # A folder of other files typed into the folder page is refused there:
+  # the page stays, says why, and nothing lands in the folder.
+  others=$WINEPREFIX/drive_c/others
+  rm -rf "$others"
+  mkdir -p "$others"
+  echo "not ours" >"$others/notes.txt"
+  wine "$setup_here" </dev/null >/dev/null 2>&1 &
+  window=$(wait_for_window "$title")
+  xdotool mousemove --window "$window" 300 200 click 1 key Return
+  page_with "只为我自己安装" >/dev/null
+  xdotool key Return
+  page_with "所需空间" >/dev/null
+  # the folder's field has the focus
+  xdotool key ctrl+a
+  xdotool type 'C:\others'
+  xdotool key Return
+  refusal=$(page_with "已经有别的文件")
+  check "folder page: a folder of other files refused, with why" contains "$refusal" "已经有别的文件"
+  xdotool key Return
+  sleep 2
+  check "folder page: the installer stays on the folder page" contains "$(page_with "所需空间")" "所需空间"
+  check "folder page: nothing installed into the folder of other files" \
+    diff <(echo ./notes.txt) <(cd "$others" && find . \( -type f -o -type l \))
+  wineserver -k
+  wineserver -w
+  rm -rf "$others"
   for font in 宋体 SimSun; do
     wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /f </dev/null >/dev/null 2>&1
   done

@@ -28,6 +28,8 @@ mkdir -p "$old/lib"
 cp "$stage/install_apks.exe" "$stage/tcl86.dll" "$stage/tk86.dll" "$old/"
 printf 'the zlib1.dll of the last release\n' >"$old/zlib1.dll"
 cp -r "$tcltk/lib/tcl8.6" "$tcltk/lib/tk8.6" "$tcltk/lib/tcl8" "$old/lib/"
+# as cmake/windows.cmake installed it: Tk's demos left out
+rm -r "$old/lib/tk8.6/demos"
 if ! makensis -V2 -INPUTCHARSET UTF8 -DVERSION=2.0 -DSTAGE="$old" -DOUTFILE="$work/last-release.exe" \
     "$here/last_release.nsi" >"$work/makensis.log" 2>&1; then
   cat "$work/makensis.log"
@@ -157,6 +159,193 @@ upgrade "upgrade for the current user (/S /CurrentUser)" HKCU CurrentUser "$user
   "$all_dir" all_links HKLM64 /CurrentUser
 upgrade "upgrade of an install in HKLM's 32-bit view (/S)" HKLM AllUsers "$all_dir" all_links \
   "$user_dir" user_links HKLM32
+
+# ---- What is not ours stays ----
+# Each case makes a state of the machine: earlier installs, the files of the
+# user or of another program (recorded as "foreign", with their contents),
+# uninstall entries; runs today's installer silently; checks its exit status,
+# every foreign file (its bytes, a link its target) and the program's folder
+# file by file (today's files and the foreign ones in it, nothing else); then
+# runs the quiet uninstall command of the entry that today's install wrote
+# and checks the same again: of the program's folder only the foreign files
+# are left.
+tools=$(unix_path 'C:\Tools')
+foreign=()
+declare -A foreign_sum
+# foreign PATH [TEXT]: a file that is not ours
+foreign() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' "${2:-not ours: $1}" >"$1"
+  foreign+=("$1")
+}
+# foreign_link LINK TARGET: a symbolic link (wine shows it as a reparse
+# point, as Windows a junction) to a folder, with a file of ours by name in it
+foreign_link() {
+  mkdir -p "$(dirname "$1")"
+  foreign "$2/init.tcl" "the target's own init.tcl"
+  foreign "$2/tk86.dll" "the target's own tk86.dll"
+  ln -s "$2" "$1"
+  foreign+=("$1")
+}
+remember_foreign() {
+  local path
+  foreign_sum=()
+  for path in "${foreign[@]}"; do
+    if [ -L "$path" ]; then
+      foreign_sum[$path]="-> $(readlink "$path")"
+    else
+      foreign_sum[$path]=$(sha256sum <"$path")
+    fi
+  done
+}
+foreign_unchanged() {
+  local path now bad=0
+  for path in "${foreign[@]}"; do
+    if [ -L "$path" ]; then now="-> $(readlink "$path")"; else now=$(sha256sum <"$path" 2>/dev/null); fi
+    [ "$now" = "${foreign_sum[$path]}" ] || { echo "changed or gone: $path"; bad=1; }
+  done
+  return $bad
+}
+# holds_exactly DIR [todays]: DIR holds its foreign files (and today's files
+# and uninstaller with "todays"), no other file or link; no foreign file
+# there and nothing of today's: DIR is gone
+holds_exactly() {
+  local dir=$1 expected path differences
+  expected=$(
+    for path in "${foreign[@]}"; do
+      [[ $path == "$dir"/* ]] && echo ".${path#"$dir"}"
+    done
+    if [ "${2:-}" = todays ]; then
+      (cd "$stage" && find . -type f)
+      echo ./uninstall.exe
+    fi)
+  if [ -z "$expected" ]; then
+    absent "$dir"
+    return
+  fi
+  differences=$(diff <(sort <<<"$expected") <(cd "$dir" && find . \( -type f -o -type l \) | sort))
+  [ -z "$differences" ] || { printf '%s\n' "$differences" | head -n 12; return 1; }
+}
+exit_status() {  # exit_status EXPECTED ACTUAL
+  [ "$1" = "$2" ] || { echo "exit status $2"; return 1; }
+}
+entry_names() {  # entry_names HIVE WINDOWS_DIR: the entry's InstallLocation
+  local location
+  location=$(entry_value "$1" InstallLocation)
+  [ "$location" = "$2" ] || { echo "InstallLocation: ${location:-none}"; return 1; }
+}
+last_release_in() {  # last_release_in [WINDOWS_DIR]
+  wine "$work/last-release.exe" /S ${1:+"/D=$1"} </dev/null >/dev/null 2>&1
+  wineserver -w
+}
+todays_in_program_files() {
+  wine "$setup" /S </dev/null >/dev/null 2>&1
+  wineserver -w
+}
+foreign_entry() {  # foreign_entry WINDOWS_DIR: an HKCU entry of ours naming it
+  wine reg add "HKCU\\$key" /v DisplayName /t REG_SZ /d Other /f </dev/null >/dev/null 2>&1 &&
+    wine reg add "HKCU\\$key" /v InstallLocation /t REG_SZ /d "$1" /f </dev/null >/dev/null 2>&1
+}
+
+# The states before, one function each.
+user_files() {
+  last_release_in
+  foreign "$all_dir/我的笔记.txt"
+  foreign "$all_dir/lib/my-scripts/run.tcl"
+  foreign "$all_dir/licenses/mine.txt"
+  foreign_link "$all_dir/lib/my-link" "$tools/linked"
+}
+shared_with_another_program() {
+  last_release_in 'C:\Tools'
+  # the other program installed after it: its uninstaller took the name
+  foreign "$tools/uninstall.exe" "the other program's uninstaller"
+  foreign "$tools/other.exe"
+  foreign "$tools/lib/other/other.tcl"
+  foreign "$tools/licenses/other.txt"
+}
+entry_without_our_program() {
+  foreign "$tools/uninstall.exe" "the other program's uninstaller"
+  foreign "$tools/tcl86.dll" "the other program's tcl86.dll"
+  foreign "$tools/lib/x.tcl"
+  foreign "$tools/licenses/y.txt"
+  foreign_entry 'C:\Tools'
+}
+our_program_outside_the_profile() {
+  local file
+  mkdir -p "$tools/$name"
+  cp -r "$stage/." "$tools/$name/"
+  while IFS= read -r -d '' file; do foreign+=("$file"); done < <(find "$tools/$name" -type f -print0)
+  foreign_entry "C:\\Tools\\$name"
+}
+folder_of_other_files() {
+  foreign "$tools/notes.txt"
+  foreign "$tools/lib/x.tcl"
+}
+link_in_our_layout() {
+  todays_in_program_files
+  mkdir -p "$tools/tcl8.6"
+  cp -r "$all_dir/lib/tcl8.6/." "$tools/tcl8.6/"
+  rm -rf "$all_dir/lib/tcl8.6"
+  ln -s "$tools/tcl8.6" "$all_dir/lib/tcl8.6"
+  foreign+=("$all_dir/lib/tcl8.6")
+  local file
+  while IFS= read -r -d '' file; do foreign+=("$file"); done < <(find "$tools/tcl8.6" -type f -print0)
+}
+
+# what | state before | today's installer's switches | exit status | the
+# program's folder after ("-": none new) | the entry to uninstall with
+cases=(
+  "user files in the folder and in lib\\ | user_files | | 0 | $all_dir | HKLM"
+  "an earlier release in a folder shared with another program | shared_with_another_program | | 0 | $all_dir | HKLM"
+  "an entry naming a folder without our program, elevated | entry_without_our_program | | 0 | $all_dir | HKLM"
+  "an entry naming a folder without our program, /CurrentUser | entry_without_our_program | /CurrentUser | 0 | $user_dir | HKCU"
+  "elevated, a per-user entry naming our program outside the profile | our_program_outside_the_profile | | 0 | $all_dir | HKLM"
+  "a folder holding other files, given with /D= | folder_of_other_files | /D=C:\\Tools | 2 | - |"
+  "elevated, a new folder outside Program Files, given with /D= | folder_of_other_files | /D=C:\\Tools\\new | 2 | - |"
+  "a link in place of lib\\tcl8.6 | link_in_our_layout | | 2 | - | HKLM"
+)
+run_case() {
+  local what before switches status dir hive actual column
+  IFS='|' read -r what before switches status dir hive <<<"$1"
+  # the spaces around each column go (read with the usual IFS trims)
+  for column in what before switches status dir hive; do
+    read -r "${column?}" <<<"${!column}"
+  done
+  clean_slate
+  rm -rf "$tools"
+  wine reg delete "HKCU\\$key" /f </dev/null >/dev/null 2>&1
+  foreign=()
+  "$before"
+  remember_foreign
+  # shellcheck disable=SC2086  # no switch, or one
+  wine "$setup" /S $switches </dev/null >/dev/null 2>&1
+  actual=$?
+  wineserver -w
+  check "$what: exit status $status" exit_status "$status" "$actual"
+  check "$what: every file not ours as it was" foreign_unchanged
+  if [ "$dir" != - ]; then
+    check "$what: ${dir#*/dosdevices/} holds today's files and the foreign ones, nothing else" \
+      holds_exactly "$dir" todays
+  fi
+  case $before in
+    entry_without_our_program)
+      [ "$switches" = /CurrentUser ] ||
+        check "$what: the entry left as it was" entry_names HKCU 'C:\Tools' ;;
+    our_program_outside_the_profile)
+      check "$what: the entry left as it was" entry_names HKCU "C:\\Tools\\$name" ;;
+    folder_of_other_files)
+      check "$what: nothing installed for all users" absent "$all_dir"
+      check "$what: C:\\Tools holds only its own files" holds_exactly "$tools" ;;
+  esac
+  [ -n "$hive" ] || return 0
+  uninstall_quietly "$hive"
+  check "$what, uninstalled: every file not ours as it was" foreign_unchanged
+  [ "$dir" != - ] || dir=$all_dir
+  check "$what, uninstalled: of ${dir#*/dosdevices/} only the foreign files" holds_exactly "$dir"
+}
+for row in "${cases[@]}"; do run_case "$row"; done
+
 clean_slate
-rm -rf "$work"
+rm -rf "$work" "$tools"
+wine reg delete "HKCU\\$key" /f </dev/null >/dev/null 2>&1
 checks_done
