@@ -35,7 +35,7 @@ class FailureScanner {
 
 // How far one batch has come, as it tells whoever shows it.
 struct Progress {
-  int done = 0;         // installs of the batch's packages that have ended
+  int done = 0;  // installs of the batch's packages that have ended
   // The batch's packages: those installed, those of the folder at its turn as
   // it was listed then, and those counted in the paths after it; 0 until
   // that count has ended. Never below `done`.
@@ -54,7 +54,8 @@ class BatchInstaller {
   using ReportProgress = std::function<void(const Progress&)>;
   // Starts the count of the dropped paths' packages for the total, when
   // there is progress to report: PackageCount::start, or now.
-  using CountPackages = std::function<std::shared_ptr<PackageCount>(const std::vector<std::string>&)>;
+  using CountPackages =
+      std::function<std::shared_ptr<PackageCount>(const std::vector<std::string>&)>;
 
   BatchInstaller(platform::CommandRunner& runner, std::atomic<int>& success_count,
                  std::atomic<int>& fail_count, AppendText append_text,

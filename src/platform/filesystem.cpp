@@ -61,8 +61,7 @@ std::optional<int> count_files(const std::string& dir,
   if (!stream) return std::nullopt;
   int count = 0;
   while (const dirent* entry = readdir(stream.get())) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-      continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     if (!keep(entry->d_name)) continue;
     if (entry->d_type == DT_REG) {
       ++count;

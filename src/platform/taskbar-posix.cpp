@@ -45,6 +45,7 @@ struct LibraryCloser {
 // loaded at run time.
 struct DBus {
 #define APK_DBUS_CALL(name) decltype(&::dbus_##name) name = nullptr;
+  // clang-format off
 #define APK_DBUS_CALLS(X)                                                                      \
   X(error_init) X(error_free) X(address_escape_value) X(free) X(connection_open_private)      \
   X(bus_register) X(connection_set_exit_on_disconnect) X(connection_close)                    \
@@ -52,6 +53,7 @@ struct DBus {
   X(connection_pop_message) X(message_new_signal) X(message_unref)                            \
   X(message_iter_init_append) X(message_iter_append_basic) X(message_iter_open_container)     \
   X(message_iter_close_container)
+  // clang-format on
   APK_DBUS_CALLS(APK_DBUS_CALL)
 #undef APK_DBUS_CALL
 
@@ -62,7 +64,7 @@ struct DBus {
     if (!library) return nullptr;
     auto dbus = std::make_unique<DBus>();
     bool found = true;
-#define APK_DBUS_CALL(name)                                                              \
+#define APK_DBUS_CALL(name)                                                                 \
   dbus->name = reinterpret_cast<decltype(dbus->name)>(dlsym(library.get(), "dbus_" #name)); \
   found = found && dbus->name;
     APK_DBUS_CALLS(APK_DBUS_CALL)
@@ -96,8 +98,8 @@ class BusThread {
 
   static std::shared_ptr<BusThread> instance() {
     // Read here on the UI thread, which alone may change the environment.
-    static std::shared_ptr<BusThread> thread = start(env("DBUS_SESSION_BUS_ADDRESS"),
-                                                     env("XDG_RUNTIME_DIR"));
+    static std::shared_ptr<BusThread> thread =
+        start(env("DBUS_SESSION_BUS_ADDRESS"), env("XDG_RUNTIME_DIR"));
     return thread;
   }
 
@@ -289,7 +291,8 @@ class LinuxTaskbar final : public Taskbar {
   // The hint goes on Tk's wrapper, the window that the window manager
   // manages: the parent of the toplevel's own.
   void set_urgency(bool urgent) {
-    Tk_Window tk_window = Tk_NameToWindow(interp_.get(), window_.c_str(), Tk_MainWindow(interp_.get()));
+    Tk_Window tk_window =
+        Tk_NameToWindow(interp_.get(), window_.c_str(), Tk_MainWindow(interp_.get()));
     if (!tk_window || !Tk_WindowId(tk_window)) return;
     Display* display = Tk_Display(tk_window);
     Window root = None, wrapper = None;
