@@ -345,38 +345,38 @@ for {set i 0} {$i < 10} {incr i} {
   make_packages $dir 5000
   lappend folders $dir
 }
-set sides [list program $app_binary]
+set folder_sides [list program $app_binary]
 if {[info exists env(BENCH_BASELINE)] && $env(BENCH_BASELINE) ne ""} {
-  lappend sides baseline $env(BENCH_BASELINE)
+  lappend folder_sides baseline $env(BENCH_BASELINE)
 }
-foreach {side binary} $sides {
-  foreach drop {ten first} {set first($side,$drop) {}; set peak($side,$drop) {}}
+foreach {side binary} $folder_sides {
+  foreach drop {ten first} {set folders_first($side,$drop) {}; set folders_peak($side,$drop) {}}
 }
 for {set r 0} {$r < $reps} {incr r} {
-  foreach {side binary} $sides {
+  foreach {side binary} $folder_sides {
     foreach {drop data} [list ten $folders first [lrange $folders 0 0]] {
       start_app $binary
       after 500
       set idle [status_kib $app_pid VmRSS]
-      lappend first($side,$drop) [timed_drop $data {1. 正在安装*}]
+      lappend folders_first($side,$drop) [timed_drop $data {1. 正在安装*}]
       after 1000
-      lappend peak($side,$drop) [expr {[status_kib $app_pid VmHWM] - $idle}]
+      lappend folders_peak($side,$drop) [expr {[status_kib $app_pid VmHWM] - $idle}]
       stop_app
     }
-    note "$side: ten [lindex $first($side,ten) end] µs, first [lindex $first($side,first) end] µs"
+    note "$side: ten [lindex $folders_first($side,ten) end] µs, first [lindex $folders_first($side,first) end] µs"
   }
 }
-foreach {side binary} $sides {
+foreach {side binary} $folder_sides {
   set label [expr {$side eq "program" ? "" : " (BENCH_BASELINE)"}]
-  set ten [median $first($side,ten)]
-  set one [median $first($side,first)]
+  set ten_median [median $folders_first($side,ten)]
+  set one_median [median $folders_first($side,first)]
   row "10 folders × 5,000 packages vs the first folder alone, drop → first start line$label" \
-      "[fmt [expr {$ten / 1e3}]] ms ([join [lmap t $first($side,ten) {fmt [expr {$t / 1e3}] 0}] {, }])" \
-      "first folder alone: [fmt [expr {$one / 1e3}]] ms ([join [lmap t $first($side,first) {fmt [expr {$t / 1e3}] 0}] {, }])" \
-      "[fmt [expr {double($ten) / $one}] 2]x" "about as soon"
+      "[fmt [expr {$ten_median / 1e3}]] ms ([join [lmap us $folders_first($side,ten) {fmt [expr {$us / 1e3}] 0}] {, }])" \
+      "first folder alone: [fmt [expr {$one_median / 1e3}]] ms ([join [lmap us $folders_first($side,first) {fmt [expr {$us / 1e3}] 0}] {, }])" \
+      "[fmt [expr {double($ten_median) / $one_median}] 2]x" "about as soon"
   row "  peak VmRSS above the idle program's, 1 s after the first start line$label" \
-      "[fmt [expr {[median $peak($side,ten)] / 1024.0}]] MiB" \
-      "first folder alone: [fmt [expr {[median $peak($side,first)] / 1024.0}]] MiB" "" ""
+      "[fmt [expr {[median $folders_peak($side,ten)] / 1024.0}]] MiB" \
+      "first folder alone: [fmt [expr {[median $folders_peak($side,first)] / 1024.0}]] MiB" "" ""
 }
 
 }

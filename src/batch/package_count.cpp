@@ -4,6 +4,7 @@
 
 #include "batch/installer.h"
 #include "platform/filesystem.h"
+#include "platform/thread.h"
 
 namespace batch {
 
@@ -17,7 +18,11 @@ int count_packages(const std::string& path) {
 
 std::shared_ptr<PackageCount> PackageCount::start(std::vector<std::string> files) {
   auto count = std::make_shared<PackageCount>();
-  std::thread([count, files = std::move(files)] { count->count(files); }).detach();
+  std::thread([count, files = std::move(files)] {
+    // On a busy machine the worker's first install goes first.
+    platform::lower_thread_priority();
+    count->count(files);
+  }).detach();
   return count;
 }
 
