@@ -140,7 +140,8 @@ proc time_exec {args} {
 set rows {}
 proc row {args} {lappend ::rows $args}
 
-set reps [expr {$quick ? 2 : 5}]
+# BENCH_REPS: more repetitions where a busy machine spreads the figures
+set reps [expr {[info exists env(BENCH_REPS)] ? $env(BENCH_REPS) : $quick ? 2 : 5}]
 
 # --- 1. batch overhead ---------------------------------------------------------
 if {[section batch]} {

@@ -44,9 +44,11 @@ BatchInstaller::BatchInstaller(platform::CommandRunner& runner, std::atomic<int>
 
 bool BatchInstaller::install_apks(const std::vector<std::string>& files) {
   progress_ = {};
-  if (report_progress_) count_ = count_packages_(files);
+  files_ = &files;
   bool whole = walk(files);
   if (count_) count_->abandon();
+  count_.reset();
+  files_ = nullptr;
   return whole;
 }
 
@@ -113,6 +115,11 @@ bool BatchInstaller::install_counted(const std::string& apk_path, int index) {
 
 bool BatchInstaller::install_apk(const std::string& apk_path, int index) {
   if (!append_text_(start_line(index, apk_path))) return false;
+  // The count for the total starts once the first start line is in the log,
+  // so that nothing of it holds that line back, even on two busy processors;
+  // it has the whole first install to end in. A batch without packages
+  // needs none.
+  if (index == 1 && files_ && report_progress_ && !count_) count_ = count_packages_(*files_);
   FailureScanner scanner;
   platform::CommandResult result = runner_.run(
       {"adb", "install", apk_path}, [&](std::string_view chunk) { scanner.feed(chunk); });

@@ -38,7 +38,8 @@ struct Progress {
   int done = 0;  // installs of the batch's packages that have ended
   // The batch's packages: those installed, those of the folder at its turn as
   // it was listed then, and those counted in the paths after it; 0 until
-  // that count has ended. Never below `done`.
+  // that count has ended (it starts after the first start line), and `done`
+  // at the end. Never below `done` but before the count has ended.
   int total = 0;
   bool failed = false;  // a package failed, or adb could not be run for it
   bool ended = false;   // the summary line is in the log
@@ -53,7 +54,8 @@ class BatchInstaller {
   // more after the summary.
   using ReportProgress = std::function<void(const Progress&)>;
   // Starts the count of the dropped paths' packages for the total, when
-  // there is progress to report: PackageCount::start, or now.
+  // there is progress to report, just after the first start line:
+  // PackageCount::start, or now.
   using CountPackages =
       std::function<std::shared_ptr<PackageCount>(const std::vector<std::string>&)>;
 
@@ -76,6 +78,7 @@ class BatchInstaller {
   AppendText append_text_;
   ReportProgress report_progress_;
   CountPackages count_packages_;
+  const std::vector<std::string>* files_ = nullptr;  // the batch's, while it runs
   std::shared_ptr<PackageCount> count_;
   std::size_t next_path_ = 0;  // the first dropped path after the one at its turn
   int left_here_ = 0;          // packages of the path at its turn not yet installed

@@ -13,8 +13,8 @@ namespace batch {
 
 class PackageCount {
  public:
-  // Counts on a thread of its own, so that the first install never waits for
-  // it, however slow the folders are to list (a share, a phone). The thread
+  // Counts on a thread of its own, so that no install waits for it, however
+  // slow the folders are to list (a share, a phone). The thread
   // holds nothing but the count: the program ends without waiting for it.
   static std::shared_ptr<PackageCount> start(std::vector<std::string> files);
   // Counts now, on the caller's thread.
