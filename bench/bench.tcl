@@ -2,13 +2,13 @@
 # plainest way of doing the same job; prints a Markdown table. Run through
 # run.sh, which gives it its own X server.
 #   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
-# Sections: batch progress responsiveness memory folder drop held startup windows
+# Sections: batch progress responsiveness memory folder folders drop held startup windows
 # (all by default).
 wm withdraw .
 set argv [lassign $argv app_binary bench_bin out_dir]
 set quick [expr {[lindex $argv 0] eq "-quick"}]
 if {$quick} {set argv [lrange $argv 1 end]}
-set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder drop held startup windows}}]
+set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder folders drop held startup windows}}]
 proc section {name} {expr {$name in $::sections}}
 set here [file dirname [file normalize [info script]]]
 set system_path $env(PATH)
@@ -95,6 +95,14 @@ proc stop_app {} {
   set ::app_pid {}
 }
 
+proc status_kib {pid field} {
+  set f [open /proc/$pid/status]
+  set status [read $f]
+  close $f
+  regexp -line "^$field:\\s+(\\d+)" $status -> kib
+  return $kib
+}
+
 proc zombie {pid} {
   expr {![catch {open /proc/$pid/stat} f] && [lindex [read $f][close $f] 2] eq "Z"}
 }
@@ -132,7 +140,8 @@ proc time_exec {args} {
 set rows {}
 proc row {args} {lappend ::rows $args}
 
-set reps [expr {$quick ? 2 : 5}]
+# BENCH_REPS: more repetitions where a busy machine spreads the figures
+set reps [expr {[info exists env(BENCH_REPS)] ? $env(BENCH_REPS) : $quick ? 2 : 5}]
 
 # --- 1. batch overhead ---------------------------------------------------------
 if {[section batch]} {
@@ -319,6 +328,57 @@ row "  same folder vs a folder of only its 1,000 packages, drop → summary" \
     "[fmt [expr {[median $big_total] / 1e3}]] ms vs [fmt [expr {[median $small_total] / 1e3}]] ms" \
     "99,000 extra entries cost [fmt [expr {([median $big_total] - [median $small_total]) / 1e3}]] ms" "" ""
 stop_app
+
+}
+
+# --- 5a. many folders at once ----------------------------------------------------------
+# A drop of 10 folders of 5,000 packages against a drop of the first folder
+# alone, each in a program just started: the time to the first start line,
+# and the peak resident memory (VmHWM) 1 s after it, when the taskbar's count
+# of the other folders has long ended, against the idle program's. With
+# BENCH_BASELINE, an earlier build takes its turns too.
+if {[section folders]} {
+
+note "10 folders of 5,000 packages against the first alone"
+set folders {}
+for {set i 0} {$i < 10} {incr i} {
+  set dir [file join $scratch folders $i]
+  make_packages $dir 5000
+  lappend folders $dir
+}
+set folder_sides [list program $app_binary]
+if {[info exists env(BENCH_BASELINE)] && $env(BENCH_BASELINE) ne ""} {
+  lappend folder_sides baseline $env(BENCH_BASELINE)
+}
+foreach {side binary} $folder_sides {
+  foreach drop {ten first} {set folders_first($side,$drop) {}; set folders_peak($side,$drop) {}}
+}
+for {set r 0} {$r < $reps} {incr r} {
+  foreach {side binary} $folder_sides {
+    foreach {drop data} [list ten $folders first [lrange $folders 0 0]] {
+      start_app $binary
+      after 500
+      set idle [status_kib $app_pid VmRSS]
+      lappend folders_first($side,$drop) [timed_drop $data {1. 正在安装*}]
+      after 1000
+      lappend folders_peak($side,$drop) [expr {[status_kib $app_pid VmHWM] - $idle}]
+      stop_app
+    }
+    note "$side: ten [lindex $folders_first($side,ten) end] µs, first [lindex $folders_first($side,first) end] µs"
+  }
+}
+foreach {side binary} $folder_sides {
+  set label [expr {$side eq "program" ? "" : " (BENCH_BASELINE)"}]
+  set ten_median [median $folders_first($side,ten)]
+  set one_median [median $folders_first($side,first)]
+  row "10 folders × 5,000 packages vs the first folder alone, drop → first start line$label" \
+      "[fmt [expr {$ten_median / 1e3}]] ms ([join [lmap us $folders_first($side,ten) {fmt [expr {$us / 1e3}] 0}] {, }])" \
+      "first folder alone: [fmt [expr {$one_median / 1e3}]] ms ([join [lmap us $folders_first($side,first) {fmt [expr {$us / 1e3}] 0}] {, }])" \
+      "[fmt [expr {double($ten_median) / $one_median}] 2]x" "about as soon"
+  row "  peak VmRSS above the idle program's, 1 s after the first start line$label" \
+      "[fmt [expr {[median $folders_peak($side,ten)] / 1024.0}]] MiB" \
+      "first folder alone: [fmt [expr {[median $folders_peak($side,first)] / 1024.0}]] MiB" "" ""
+}
 
 }
 

@@ -4,7 +4,8 @@
 #   bench/run.sh [-quick] [SECTION ...]
 # BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
 # set; BENCH_BASELINE names another build of the program that the drop and
-# progress sections measure too (an earlier commit's). Not a test: the figures depend on the machine.
+# progress sections measure too (an earlier commit's); BENCH_REPS, how many
+# times each timed section repeats (5). Not a test: the figures depend on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")

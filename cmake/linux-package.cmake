@@ -61,7 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # tkdnd wants a test first; the program also checks at start and names what
 # it misses.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tk8.6, tkdnd (>= 2.6), tkdnd (<< 2.7)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adb")
+# libdbus is loaded at run time for the dock's progress, so shlibdeps does not
+# see it; without it the program runs and shows no progress.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adb, libdbus-1-3")
 set(CPACK_APK_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack-date.cmake")
 include(CPack)

@@ -6,7 +6,7 @@
 set -eu
 . "$(dirname "$0")/apt.sh"
 
-# libdbus-1-dev: the batch's progress on the dock's icon
+# libdbus-1-dev: the types of the dock's progress signal (libdbus itself is loaded at run time)
 run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libdbus-1-dev
   tkdnd fonts-wqy-microhei adb"
 # libgtest-dev: the unit tests; xvfb, xauth: xvfb-run; xdotool: the pointer

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/subprocess.h"
 
 namespace batch {
+
+class PackageCount;
 
 // Exactly ".apk", letter case included.
 bool is_package_name(std::string_view name);
@@ -32,8 +35,12 @@ class FailureScanner {
 
 // How far one batch has come, as it tells whoever shows it.
 struct Progress {
-  int done = 0;         // installs of the batch's packages that have ended
-  int total = 0;        // the batch's packages
+  int done = 0;  // installs of the batch's packages that have ended
+  // The batch's packages: those installed, those of the folder at its turn as
+  // it was listed then, and those counted in the paths after it; 0 until
+  // that count has ended (it starts after the first start line), and `done`
+  // at the end. Never below `done` but before the count has ended.
+  int total = 0;
   bool failed = false;  // a package failed, or adb could not be run for it
   bool ended = false;   // the summary line is in the log
 };
@@ -46,31 +53,35 @@ class BatchInstaller {
   // before the first start line, after each install's last line, and once
   // more after the summary.
   using ReportProgress = std::function<void(const Progress&)>;
+  // Starts the count of the dropped paths' packages for the total, when
+  // there is progress to report, just after the first start line:
+  // PackageCount::start, or now.
+  using CountPackages =
+      std::function<std::shared_ptr<PackageCount>(const std::vector<std::string>&)>;
 
   BatchInstaller(platform::CommandRunner& runner, std::atomic<int>& success_count,
                  std::atomic<int>& fail_count, AppendText append_text,
-                 ReportProgress report_progress = {})
-      : runner_(runner),
-        success_count_(success_count),
-        fail_count_(fail_count),
-        append_text_(std::move(append_text)),
-        report_progress_(std::move(report_progress)) {}
+                 ReportProgress report_progress = {}, CountPackages count_packages = {});
 
   // Both return false when the log went away, and the batch stops there.
   bool install_apks(const std::vector<std::string>& files);
   bool install_apk(const std::string& apk_path, int index);
 
  private:
+  bool walk(const std::vector<std::string>& files);
   bool install_counted(const std::string& apk_path, int index);
-  void report() const {
-    if (report_progress_) report_progress_(progress_);
-  }
+  void report();
 
   platform::CommandRunner& runner_;
   std::atomic<int>& success_count_;
   std::atomic<int>& fail_count_;
   AppendText append_text_;
   ReportProgress report_progress_;
+  CountPackages count_packages_;
+  const std::vector<std::string>* files_ = nullptr;  // the batch's, while it runs
+  std::shared_ptr<PackageCount> count_;
+  std::size_t next_path_ = 0;  // the first dropped path after the one at its turn
+  int left_here_ = 0;          // packages of the path at its turn not yet installed
   Progress progress_;
 };
 

@@ -31,6 +31,16 @@ std::wstring system_path(const std::string& path) {
   return win32::extended_length_path(win32::to_wide(path));
 }
 
+// Every entry of `dir` with its attributes, in large fetches and without the
+// short names that FindExInfoStandard would look up.
+FindHandle find_first(const std::string& dir, WIN32_FIND_DATAW& entry) {
+  std::wstring pattern = system_path(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  return FindHandle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+}
+
 }  // namespace
 
 PathKind path_kind(const std::string& path) {
@@ -54,12 +64,8 @@ PathKind path_kind(const std::string& path) {
 
 Listing list_directory(const std::string& dir) {
   Listing listing;
-  std::wstring pattern = system_path(dir);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-  pattern += L'*';
   WIN32_FIND_DATAW entry;
-  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  FindHandle find = find_first(dir, entry);
   if (!find) {
     DWORD error = GetLastError();
     // The root of an empty drive has not even "." and "..".
@@ -74,6 +80,31 @@ Listing list_directory(const std::string& dir) {
   DWORD error = GetLastError();
   if (error != ERROR_NO_MORE_FILES) listing.error = win32::error_message(error);
   return listing;
+}
+
+std::optional<int> count_files(const std::string& dir,
+                               const std::function<bool(std::string_view)>& keep) {
+  WIN32_FIND_DATAW entry;
+  FindHandle find = find_first(dir, entry);
+  if (!find) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return 0;
+    return std::nullopt;
+  }
+  int count = 0;
+  do {
+    DWORD attributes = entry.dwFileAttributes;
+    // Folders, links to folders among them, are no files.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+    std::string name = win32::to_utf8(entry.cFileName);
+    if (!keep(name)) continue;
+    // A link to a file: what it leads to counts, looked up as the walk does.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (path_kind(join_path(dir, name)) == PathKind::regular_file) ++count;
+      continue;
+    }
+    ++count;
+  } while (FindNextFileW(find.get(), &entry));
+  return count;
 }
 
 bool is_absolute_path(const std::string& path) {

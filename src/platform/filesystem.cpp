@@ -1,5 +1,10 @@
 // The file system on POSIX systems; Windows has filesystem-win32.cpp.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform/filesystem.h"
@@ -18,6 +23,10 @@ std::string to_utf8(const fs::path& path) {
   std::u8string s = path.u8string();
   return std::string(s.begin(), s.end());
 }
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
 
 bool is_separator(char c) { return c == '/'; }
 constexpr char separator = '/';
@@ -44,6 +53,25 @@ Listing list_directory(const std::string& dir) {
     listing.names.push_back(to_utf8(it->path().filename()));
   if (ec) listing.error = ec.message();
   return listing;
+}
+
+std::optional<int> count_files(const std::string& dir,
+                               const std::function<bool(std::string_view)>& keep) {
+  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
+  if (!stream) return std::nullopt;
+  int count = 0;
+  while (const dirent* entry = readdir(stream.get())) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    if (!keep(entry->d_name)) continue;
+    if (entry->d_type == DT_REG) {
+      ++count;
+      continue;
+    }
+    struct stat status {};
+    if (fstatat(dirfd(stream.get()), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode))
+      ++count;
+  }
+  return count;
 }
 
 bool is_absolute_path(const std::string& path) { return to_path(path).is_absolute(); }

@@ -2,8 +2,10 @@
 // or on Linux any bytes a name holds.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -17,6 +19,14 @@ struct Listing {
   std::optional<std::string> error;
 };
 Listing list_directory(const std::string& dir);
+
+// How many of the folder's entries are regular files (links followed) whose
+// names `keep` accepts; none when it cannot be listed. The listing itself
+// gives most entries' type (d_type; the attributes FindFirstFileExW returns),
+// so only the entries it leaves open (links, file systems that do not say)
+// are looked up one by one: cheap on a slow share or a phone's folder.
+std::optional<int> count_files(const std::string& dir,
+                               const std::function<bool(std::string_view)>& keep);
 
 // Whether `path` names a place without reference to a current folder; a
 // dropped item that does not is no file the user could have meant.

@@ -1,5 +1,7 @@
 #include "ui/taskbar_progress.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -15,10 +17,8 @@ ShownProgress ShownProgress::of(const batch::Progress& progress) {
 }
 
 void TaskbarProgress::update(int batch, const batch::Progress& progress) {
-  if (progress.ended)
-    running_.erase(batch);
-  else
-    running_[batch] = progress;
+  bool changed_batches = progress.ended ? running_.erase(batch) > 0
+                                        : running_.insert_or_assign(batch, progress).second;
   if (running_.empty()) {
     if (shown_.percent >= 0) taskbar_->hide_progress();
     shown_ = {};
@@ -34,6 +34,10 @@ void TaskbarProgress::update(int batch, const batch::Progress& progress) {
     failed = failed || each.failed;
   }
   ShownProgress now{percent_of(done, total), failed, false};
+  // The bar only rises while the same batches run: a total that grows, when
+  // a folder holds more at its turn than it did when counted, does not take
+  // back what was shown. A batch that starts or ends starts it afresh.
+  if (!changed_batches) now.percent = std::max(now.percent, shown_.percent);
   if (now == shown_) return;
   shown_ = now;
   taskbar_->show_progress(now.percent, now.failed);

@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
+#include <thread>
 
+#include "batch/package_count.h"
 #include "batch/texts.h"
 #include "platform/filesystem.h"
 #include "test_support.h"
@@ -232,7 +236,9 @@ struct Reported {
   std::string log;
 };
 
-TEST(BatchProgress, KnowsTheBatchsPackagesBeforeTheFirstInstallAndReportsEachEnd) {
+TEST(BatchProgress, ReportsBeforeTheFirstStartLineAndAfterEachEndWithTheTotal) {
+  // The count starts after the first start line: the first report has no
+  // total yet (the bar shows 0 % either way).
   TempDir tmp;
   std::string a = tmp.file("a.apk"), text = tmp.file("b.txt"), folder = tmp.dir("f");
   std::string one = tmp.file("f/one.apk"), two = tmp.file("f/two.apk");
@@ -244,14 +250,14 @@ TEST(BatchProgress, KnowsTheBatchsPackagesBeforeTheFirstInstallAndReportsEachEnd
   std::vector<Reported> reports;
   batch::BatchInstaller installer(
       runner, s, f, [&](std::string_view text) { log += text; return true; },
-      [&](const batch::Progress& p) { reports.push_back({p, log}); });
+      [&](const batch::Progress& p) { reports.push_back({p, log}); }, batch::PackageCount::now);
   ASSERT_TRUE(installer.install_apks({text, a, folder}));
 
   struct Expected {
     int done, total;
     bool failed, ended;
     std::size_t lines;  // of the log when it came
-  } expected[] = {{0, 3, false, false, 1}, {1, 3, true, false, 3}, {2, 3, true, false, 5},
+  } expected[] = {{0, 0, false, false, 1}, {1, 3, true, false, 3}, {2, 3, true, false, 5},
                   {3, 3, true, false, 7}, {3, 3, true, true, 9}};
   ASSERT_EQ(reports.size(), std::size(expected));
   for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -307,13 +313,122 @@ TEST(BatchProgress, AnItemThatChangesBeforeItsTurnIsTakenAsItIsThen) {
       [&](const batch::Progress& p) {
         reports.push_back(p);
         if (p.done == 1) std::filesystem::remove(gone);
-      });
+      },
+      batch::PackageCount::now);
   installer.install_apks({first, gone});
   EXPECT_EQ(log, ok(1, first) + batch::ignore_line(gone) + batch::summary_line(1, 0));
   ASSERT_EQ(reports.size(), 3u);
-  EXPECT_EQ(reports[0].total, 2);
+  EXPECT_EQ(reports[1].total, 2);
   EXPECT_EQ(reports[2].done, 1);
   EXPECT_EQ(reports[2].total, 1);
+}
+
+TEST(BatchProgress, TheTotalFollowsWhatEachFolderHoldsAtItsTurn) {
+  // The count was made at the start; the folders changed since, or the count
+  // has not ended. Each folder is listed at its turn all the same, and the
+  // total is what is done, what that folder holds now and what the count
+  // found after it: never below what is done.
+  TempDir tmp;
+  std::string a = tmp.file("a.apk"), folder = tmp.dir("f");
+  tmp.file("f/1.apk");
+  tmp.file("f/2.apk");
+  tmp.file("f/3.apk");
+  struct Case {
+    const char* what;
+    std::shared_ptr<batch::PackageCount> count;
+    std::vector<std::pair<int, int>> reports;  // done, total
+  } cases[] = {
+      {"as counted", batch::PackageCount::of({1, 3}),
+       {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {4, 4}}},
+      {"more at its turn", batch::PackageCount::of({1, 1}),
+       {{0, 0}, {1, 2}, {2, 4}, {3, 4}, {4, 4}, {4, 4}}},
+      {"fewer at its turn", batch::PackageCount::of({1, 9}),
+       {{0, 0}, {1, 10}, {2, 4}, {3, 4}, {4, 4}, {4, 4}}},
+      {"a count that has not ended", std::make_shared<batch::PackageCount>(),
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 4}}},
+  };
+  for (const Case& c : cases) {
+    Batch batch;
+    std::vector<std::pair<int, int>> reports;
+    batch::BatchInstaller installer(
+        batch.runner, batch.successes, batch.failures, [](std::string_view) { return true; },
+        [&](const batch::Progress& p) { reports.emplace_back(p.done, p.total); },
+        [&](const std::vector<std::string>&) { return c.count; });
+    ASSERT_TRUE(installer.install_apks({a, folder}));
+    EXPECT_EQ(reports, c.reports) << c.what;
+    EXPECT_EQ(batch.runner.calls.size(), 4u) << c.what;
+  }
+}
+
+TEST(BatchProgress, AFolderChangedBeforeItsTurnInstallsWhatItHoldsThen) {
+  // While the first folder installs, the second loses one package and gains
+  // another: the new one is installed, the old one never tried.
+  TempDir tmp;
+  std::string first = tmp.dir("A"), second = tmp.dir("B");
+  std::string a = tmp.file("A/a.apk"), old = tmp.file("B/old.apk"), kept = tmp.file("B/kept.apk");
+  std::string added = tmp.str("B/new.apk");
+  Batch batch;
+  std::vector<batch::Progress> reports;
+  batch::BatchInstaller installer(
+      batch.runner, batch.successes, batch.failures,
+      [&](std::string_view text) {
+        batch.log += text;
+        if (text == batch::start_line(1, a)) {
+          std::filesystem::remove(old);
+          std::ofstream(added) << "x";
+        }
+        return true;
+      },
+      [&](const batch::Progress& p) { reports.push_back(p); }, batch::PackageCount::now);
+  ASSERT_TRUE(installer.install_apks({first, second}));
+  std::vector<std::string> installed;
+  for (const auto& call : batch.runner.calls) installed.push_back(call.at(2));
+  std::sort(installed.begin() + 1, installed.end());
+  EXPECT_EQ(installed, (std::vector<std::string>{a, kept, added}));
+  EXPECT_EQ(batch.successes, 3);
+  EXPECT_EQ(batch.failures, 0);
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[1].total, 3);  // counted after a.apk's start line: B as it is then
+  EXPECT_EQ(reports.back().total, 3);
+}
+
+TEST(PackageCount, CountsAsTheWalkFindsOnAThreadOfItsOwn) {
+  TempDir tmp;
+  std::string package = tmp.file("a.apk"), text = tmp.file("b.txt"), folder = tmp.dir("f");
+  for (const char* name : {"f/1.apk", "f/2.apk", "f/notes.txt", "f/UPPER.APK", "f/sub/deep.apk"})
+    tmp.file(name);
+  tmp.dir("f/dir.apk");
+  std::filesystem::create_symlink(package, tmp.path() / "f" / "link.apk");
+  std::filesystem::create_symlink(folder, tmp.path() / "f" / "folder-link.apk");
+  std::filesystem::create_symlink(tmp.str("nowhere"), tmp.path() / "f" / "dangling.apk");
+  std::string locked = tmp.dir("locked");
+  tmp.file("locked/x.apk");
+  chmod(locked.c_str(), 0);
+  // root reads a folder whatever its mode
+  int in_locked = geteuid() == 0 ? 1 : 0;
+  chmod(tmp.str().c_str(), 0755);
+  struct Case {
+    std::string path;
+    int count;
+  } cases[] = {
+      {package, 1},        {text, 0},         {folder, 3},          {folder + "/", 3},
+      {tmp.dir("empty"), 0}, {tmp.str("gone"), 0}, {"f", 0},          {"/dev/null", 0},
+      {locked, in_locked},
+  };
+  std::vector<std::string> files;
+  long long all = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(batch::count_packages(c.path), c.count) << c.path;
+    files.push_back(c.path);
+    all += c.count;
+  }
+  auto count = batch::PackageCount::start(files);
+  for (int i = 0; i < 1000 && count->from(0) < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(count->from(0), all);
+  EXPECT_EQ(count->from(2), all - 1);
+  EXPECT_EQ(count->from(files.size()), 0);
+  chmod(locked.c_str(), 0755);
 }
 
 TEST(FailureScanner, FindsFailureOnlyAtALineStartAcrossChunks) {

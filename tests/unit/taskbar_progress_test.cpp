@@ -50,6 +50,23 @@ TEST(TaskbarProgress, BatchesRunningTogetherShareTheBarAndTheLastEndCalls) {
             (std::vector<std::string>{"50", "25", "50", "0", "100", "hidden", "attention"}));
 }
 
+TEST(TaskbarProgress, TheBarNeverGoesBackWhileTheSameBatchesRun) {
+  // A total that is not known yet, then one that grows when a folder holds
+  // more at its turn than it did when counted.
+  std::vector<std::string> calls;
+  ui::TaskbarProgress progress(std::make_unique<FakeTaskbar>(calls));
+  progress.update(1, at(0, 0));
+  progress.update(1, at(1, 0));
+  progress.update(1, at(1, 2));
+  progress.update(1, at(2, 8));  // 25 %: the bar stays at 50
+  progress.update(1, at(3, 8, true));
+  progress.update(1, at(6, 8, true));
+  progress.update(1, at(8, 8, true));
+  progress.update(1, ended());
+  EXPECT_EQ(calls, (std::vector<std::string>{"0", "50", "50 red", "75 red", "100 red", "hidden",
+                                             "attention"}));
+}
+
 TEST(TaskbarProgress, ABatchWithoutPackagesStillCallsTheUser) {
   std::vector<std::string> calls;
   ui::TaskbarProgress progress(std::make_unique<FakeTaskbar>(calls));

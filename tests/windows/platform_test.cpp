@@ -413,6 +413,14 @@ void test_file_system(const std::wstring& scratch) {
   check(platform::path_kind(platform::join_path(slashed, "a b.apk")) == PathKind::regular_file &&
             platform::path_kind(dir + "\\sub\\..\\a b.apk") == PathKind::regular_file,
         "forward slashes and \"..\" in a long path");
+  // The count for a batch's total: by the attributes the listing gives, the
+  // folder "sub" no file although the name is kept.
+  auto kept = [](std::string_view name) { return name.ends_with(".apk") || name == "sub"; };
+  std::optional<int> counted = platform::count_files(dir, kept);
+  check(counted == (lone_made ? 4 : 3), "the folder's packages counted",
+        counted ? std::to_string(*counted) : "(not listed)");
+  check(!platform::count_files(to_utf8(scratch) + "\\no such", kept),
+        "a missing folder is not counted");
   platform::Listing of_file = platform::list_directory(platform::join_path(dir, "notes.txt"));
   check(of_file.error && !of_file.error->empty(), "listing a file: the system's message",
         of_file.error.value_or("(no error)"));
