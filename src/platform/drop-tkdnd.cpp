@@ -1,11 +1,15 @@
-// Drops through the tkdnd extension (X11), by its documented interface
-// alone: tkdnd marks the windows as drop targets and answers the drag's
-// Enter, Position and Leave, asking the window's <<DropPosition>> binding;
-// the drop itself is taken here, before tkdnd sees it. tkdnd's own fetch
-// loses pieces of data sent in parts (a large drop), and its reading of a
-// URI list splits names at white space, cuts a host part into a relative
-// path and turns bytes that are not UTF-8 into other characters. Tk's
-// `selection get` is no better: it asks without the drop's time (Qt's
+// Drops through the tkdnd extension (X11). tkdnd marks the window as a drop
+// target (XdndAware, by its documented `tkdnd::drop_target register`) and
+// sees each drag come and go; the program answers the drag's positions and
+// takes its drop, reading what it needs of the drag from the XDND messages
+// themselves. tkdnd 2.9 fetches the drag's data at every XdndPosition, on
+// the UI thread and in a nested event loop, so that a source that holds its
+// data freezes the window and the program's own handlers run inside
+// tkdnd's; 2.6 answers a drop through private procedures. tkdnd's own
+// fetch loses pieces of data sent in parts (a large drop), and its reading
+// of a URI list splits names at white space, cuts a host part into a
+// relative path and turns bytes that are not UTF-8 into other characters.
+// Tk's `selection get` is no better: it asks without the drop's time (Qt's
 // sources do not answer that), reads no property of more than 100,000
 // words, and runs other events while it waits. The fetch here runs beside
 // Tk's event loop, on a connection of its own: a source that hangs holds
@@ -31,7 +35,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* position_command = "::apk::drop_position";
 constexpr const char* assoc_key = "apk::xdnd_drops";
 
 // A source may be silent this long, the whole fetch (of every type tried,
@@ -48,8 +51,7 @@ constexpr std::size_t largest_list = 16 << 20;
 constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
 
 // What the program uses of tkdnd: its documented command that makes a
-// window a drop target. Its drop events are not used: the drop is taken
-// from the XDND messages themselves.
+// window a drop target.
 constexpr const char* tkdnd_commands[] = {"::tkdnd::drop_target"};
 
 std::string this_host() {
@@ -121,13 +123,13 @@ void send_finished(const PendingDrop& drop, bool accepted) {
 }
 
 // The program's side of XDND drops. Sees each drag's XdndEnter and XdndLeave
-// on their way to tkdnd, and takes each XdndDrop in their place: fetches its
-// data beside Tk's event loop, hands the paths to the program and answers the
-// source. Tk runs generic handlers before the client-message handler through
-// which tkdnd takes XDND messages, so that tkdnd never sees a drop. One drop
-// at a time: while a drop's data is under way, a drag over the window is told
-// that it cannot drop, and a drop made anyway is refused at once
-// (docs/linux-desktops.md).
+// on their way to tkdnd, and takes each XdndPosition and XdndDrop in its
+// place (Tk runs generic handlers before the client-message handler through
+// which tkdnd takes XDND messages): answers each position, and fetches a
+// drop's data beside Tk's event loop, hands the paths to the program and
+// answers the source. One drop at a time: while a drop's data is under way,
+// a drag over the window is told that it cannot drop, and a drop made
+// anyway is refused at once (docs/linux-desktops.md).
 class XdndDrops {
  public:
   explicit XdndDrops(tcl::Interp& interp) : interp_(interp) {
@@ -165,16 +167,18 @@ class XdndDrops {
     const Atom type = message.message_type;
     const bool enter = type == Tk_InternAtom(main_window, "XdndEnter");
     const bool leave = type == Tk_InternAtom(main_window, "XdndLeave");
+    const bool position = type == Tk_InternAtom(main_window, "XdndPosition");
     const bool drop = type == Tk_InternAtom(main_window, "XdndDrop");
-    if (!(enter || leave || drop) || !Tk_IdToWindow(message.display, message.window)) return 0;
+    if (!(enter || leave || position || drop) || !Tk_IdToWindow(message.display, message.window))
+      return 0;
     const auto source = static_cast<Window>(message.data.l[0]);
     if (enter) self->enter(main_window, message);
     // A compositor's bridge sends a Leave right after its drop; the drop
     // has taken what it needs of the drag by then.
     if (leave && self->drag_ && self->drag_->source == source) self->drag_.reset();
-    if (!drop) return 0;  // tkdnd answers it as well
-    self->drop(main_window, message);
-    return 1;
+    if (position) self->position(main_window, message);
+    if (drop) self->drop(main_window, message);
+    return position || drop;
   }
 
   void enter(Tk_Window main_window, const XClientMessageEvent& message) {
@@ -189,6 +193,37 @@ class XdndDrops {
         if (message.data.l[i] != None) drag.types.push_back(static_cast<Atom>(message.data.l[i]));
     }
     drag_ = std::move(drag);
+  }
+
+  // The file-list types that the drag offers, best first; none when it offers none.
+  std::vector<Atom> file_lists(Tk_Window main_window, const Drag& drag) const {
+    std::vector<Atom> found;
+    for (const char* name : file_list_types) {
+      Atom type = Tk_InternAtom(main_window, name);
+      if (std::find(drag.types.begin(), drag.types.end(), type) != drag.types.end())
+        found.push_back(type);
+    }
+    return found;
+  }
+
+  // Anywhere over the window: a drop of files is taken (copied) unless
+  // another drop's data is under way. The empty rectangle asks for every
+  // move.
+  void position(Tk_Window main_window, const XClientMessageEvent& message) {
+    const auto source = static_cast<Window>(message.data.l[0]);
+    const bool accept = drag_ && drag_->source == source &&
+                        !file_lists(main_window, *drag_).empty() && !busy();
+    XEvent status{};
+    status.xclient.type = ClientMessage;
+    status.xclient.window = source;
+    status.xclient.message_type = Tk_InternAtom(main_window, "XdndStatus");
+    status.xclient.format = 32;
+    status.xclient.data.l[0] = static_cast<long>(message.window);
+    status.xclient.data.l[1] = (accept ? 1 : 0) | 2;
+    status.xclient.data.l[4] =
+        accept ? static_cast<long>(Tk_InternAtom(main_window, "XdndActionCopy")) : None;
+    XSendEvent(message.display, source, False, NoEventMask, &status);
+    XFlush(message.display);
   }
 
   static void on_readable(ClientData data, int) { static_cast<XdndDrops*>(data)->step(); }
@@ -222,12 +257,7 @@ class XdndDrops {
     if (busy()) return send_finished(drop, false);
     // A source whose Enter the window has not seen offers nothing it knows.
     if (!drag || drag->source != drop.source) return send_finished(drop, false);
-    std::vector<Atom> targets;
-    for (const char* name : file_list_types) {
-      Atom type = Tk_InternAtom(main_window, name);
-      if (std::find(drag->types.begin(), drag->types.end(), type) != drag->types.end())
-        targets.push_back(type);
-    }
+    std::vector<Atom> targets = file_lists(main_window, *drag);
     if (targets.empty()) return send_finished(drop, false);
     const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
                                  largest_list};
@@ -350,30 +380,8 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
                           const std::string& on_damaged_drop_command) {
   XdndDrops& drops = drops_of(interp);
   drops.set_commands(on_drop_command, on_damaged_drop_command);
-  // tkdnd's answer to each position over the window: the action, or a
-  // refusal while another drop's data is under way.
-  interp.create_command(position_command, [&drops](tcl::Interp::Args) {
-    return tcl::Obj(drops.busy() ? "refuse_drop" : "copy");
-  });
-
-  // On X11 tkdnd offers a drop only to the innermost window under the
-  // pointer, so every window that covers the main window is registered,
-  // the menu bar too: Tk shows a top-level's menu bar in a window of its
-  // own, a clone of the menu.
-  std::vector<std::string> windows = widgets;
-  for (const std::string& widget : widgets) {
-    if (interp.call({"winfo", "toplevel", widget}).str() != widget) continue;
-    for (const std::string& child :
-         tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
-      if (interp.call({"winfo", "class", child}).str() == "Menu" &&
-          interp.call({"winfo", "toplevel", child}).str() == widget)
-        windows.push_back(child);
-    }
-  }
-  for (const std::string& window : windows) {
+  for (const std::string& window : widgets)
     interp.call({"tkdnd::drop_target", "register", window, "DND_Files"});
-    interp.call({"bind", window, "<<DropPosition>>", tcl::Obj::list({position_command})});
-  }
 }
 
 }  // namespace platform
