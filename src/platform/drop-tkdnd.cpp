@@ -196,7 +196,7 @@ class XdndDrops {
   }
 
   // The file-list types that the drag offers, best first; none when it offers none.
-  std::vector<Atom> file_lists(Tk_Window main_window, const Drag& drag) const {
+  static std::vector<Atom> file_lists(Tk_Window main_window, const Drag& drag) {
     std::vector<Atom> found;
     for (const char* name : file_list_types) {
       Atom type = Tk_InternAtom(main_window, name);
