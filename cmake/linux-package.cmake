@@ -56,11 +56,10 @@ them, are dragged from the file manager. Every package is installed on the
 connected Android device with adb, one after another, and the log shows each
 install and a count of successes and failures.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The program hooks into tkdnd's own Tcl procedures, which are no interface:
-# only the versions it was tested with (2.6, in Debian 12 and 13). A newer
-# tkdnd wants a test first; the program also checks at start and names what
-# it misses.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tk8.6, tkdnd (>= 2.6), tkdnd (<< 2.7)")
+# The program uses only tkdnd's documented `tkdnd::drop_target register`;
+# tested with 2.6 (Debian 12 and 13) and 2.9.5 (the 2.9 series). The program
+# also checks at start and names what it misses.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tk8.6, tkdnd (>= 2.6), tkdnd (<< 3)")
 # libdbus is loaded at run time for the dock's progress, so shlibdeps does not
 # see it; without it the program runs and shows no progress.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "adb, libdbus-1-3")

@@ -1,14 +1,20 @@
-// Drops through the tkdnd extension (X11). tkdnd keeps the XDND conversation
-// with the drag source; the dropped data itself is fetched and read here.
-// tkdnd's own fetch loses pieces of data sent in parts (a large drop), and
-// its reading of a URI list splits names at white space, cuts a host part
-// into a relative path and turns bytes that are not UTF-8 into other
-// characters. Tk's `selection get` is no better: it asks without the drop's
-// time (Qt's sources do not answer that), reads no property of more than
-// 100,000 words, and runs other events while it waits, so that a Leave that
-// a compositor sends right after its drop clears tkdnd's state and the drop
-// is lost. The fetch here runs beside Tk's event loop, on a connection of
-// its own: a source that hangs holds its own drop, never the window.
+// Drops through the tkdnd extension (X11). tkdnd marks the window as a drop
+// target (XdndAware, by its documented `tkdnd::drop_target register`) and
+// sees each drag come and go; the program answers the drag's positions and
+// takes its drop, reading what it needs of the drag from the XDND messages
+// themselves. tkdnd 2.9 fetches the drag's data at every XdndPosition, on
+// the UI thread and in a nested event loop, so that a source that holds its
+// data freezes the window and the program's own handlers run inside
+// tkdnd's; 2.6 answers a drop through private procedures. tkdnd's own
+// fetch loses pieces of data sent in parts (a large drop), and its reading
+// of a URI list splits names at white space, cuts a host part into a
+// relative path and turns bytes that are not UTF-8 into other characters.
+// Tk's `selection get` is no better: it asks without the drop's time (Qt's
+// sources do not answer that), reads no property of more than 100,000
+// words, and runs other events while it waits. The fetch here runs beside
+// Tk's event loop, on a connection of its own: a source that hangs holds
+// its own drop, never the window.
+#include <X11/Xatom.h>
 #include <tk.h>
 #include <unistd.h>
 
@@ -18,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/drop_target.h"
 #include "platform/uri.h"
@@ -28,8 +35,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* fetch_command = "::apk::fetch_dropped_paths";
-constexpr const char* position_command = "::apk::drop_position";
 constexpr const char* assoc_key = "apk::xdnd_drops";
 
 // A source may be silent this long, the whole fetch (of every type tried,
@@ -45,34 +50,9 @@ constexpr std::size_t largest_list = 16 << 20;
 // libfm/files keeps the name's bytes, in the same form.
 constexpr const char* file_list_types[] = {"libfm/files", "text/uri-list"};
 
-// What tkdnd must have for the program's drops to work, beyond its commands:
-// its drop handler calls _GetDroppedData, which the program replaces, and
-// keeps the offered types in _typelist.
-constexpr const char* tkdnd_procedures[] = {
-    "::tkdnd::drop_target", "::tkdnd::xdnd::_HandleXdndDrop", "::tkdnd::xdnd::_GetDroppedData"};
-constexpr const char* tkdnd_typelist = "::tkdnd::xdnd::_typelist";
-// tkdnd's record of the drag, which its drop handler reads. Events that
-// come while the data is fetched change it (a Leave that a compositor sends
-// right after its drop empties it, a new drag's Enter replaces it): it is
-// kept at the drop and put back for the drop handler.
-constexpr const char* tkdnd_drag_state[] = {"::tkdnd::xdnd::_types",
-                                            "::tkdnd::xdnd::_typelist",
-                                            "::tkdnd::xdnd::_actionlist",
-                                            "::tkdnd::xdnd::_pressedkeys",
-                                            "::tkdnd::xdnd::_action",
-                                            "::tkdnd::xdnd::_common_drag_source_types",
-                                            "::tkdnd::xdnd::_common_drop_target_types",
-                                            "::tkdnd::xdnd::_drag_source",
-                                            "::tkdnd::xdnd::_drop_target"};
-constexpr const char* tkdnd_common_types = "::tkdnd::xdnd::_common_drag_source_types";
-
-// Replaces tkdnd's fetch, which its drop handler calls once the data is
-// here: "ok" and the paths, or `return -level 2` ends the handler, its
-// caller, with a refusal (a drop that did not come through the program).
-constexpr const char* fetch_proc_body =
-    "lassign [::apk::fetch_dropped_paths] status paths\n"
-    "if {$status ne {ok}} {return -level 2 refuse_drop}\n"
-    "return $paths";
+// What the program uses of tkdnd: its documented command that makes a
+// window a drop target.
+constexpr const char* tkdnd_commands[] = {"::tkdnd::drop_target"};
 
 std::string this_host() {
   char name[HOST_NAME_MAX + 1] = {};
@@ -80,11 +60,21 @@ std::string this_host() {
   return name;
 }
 
-// Once the drop has been made, the drag source may have gone (closed, or
-// crashed) before tkdnd answers it; Xlib's default handler would end the
-// program for the error that answer raises. Tk already ignores such errors
-// for its own windows.
+// The drag source may have gone (closed, or crashed) before its types are
+// read at its Enter, or before the drop is answered; Xlib's default handler
+// would end the program for the error that raises. Tk already ignores such
+// errors for its own windows.
 int ignore_error(ClientData, XErrorEvent*) { return 0; }
+
+struct XFreeDeleter {
+  void operator()(void* data) const { XFree(data); }
+};
+
+// What the window knows of the drag over it, from the drag's XdndEnter.
+struct Drag {
+  Window source = None;
+  std::vector<Atom> types;  // offered, in the source's order
+};
 
 // A drop whose data is under way.
 struct PendingDrop {
@@ -92,17 +82,33 @@ struct PendingDrop {
   Window source;
   Window target;  // the window the source dropped on: the one that carries XdndAware
   Time time;
-  Atom finished;                     // XdndFinished
-  Atom copy;                         // XdndActionCopy
-  std::vector<tcl::Obj> drag_state;  // tkdnd_drag_state at the drop
+  Atom finished;  // XdndFinished
+  Atom copy;      // XdndActionCopy
   std::unique_ptr<SelectionTransfer> transfer;
   int watched = -1;  // the connection Tcl watches for the transfer
   Tcl_TimerToken timer = nullptr;
 };
 
-// Tells the source whether the drop was taken. tkdnd's own answer set the
-// wrong bit for "accepted" (bit 1 of data.l[1] instead of bit 0): sources
-// took every drop for refused.
+// The source's XdndTypeList, for a source that offers more than the three
+// types an XdndEnter carries. Empty when the source has gone.
+std::vector<Atom> offered_type_list(Display* display, Window source, Atom property) {
+  // Far more types than any source offers.
+  constexpr long most_types = 4096;
+  Atom actual_type = None;
+  int actual_format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(display, source, property, 0, most_types, False, XA_ATOM,
+                                  &actual_type, &actual_format, &count, &left, &data);
+  std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+  if (status != Success || actual_type != XA_ATOM || actual_format != 32 || !data) return {};
+  // Xlib hands 32-bit items over as longs.
+  const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+  return std::vector<Atom>(atoms, atoms + count);
+}
+
+// Tells the source whether the drop was taken.
 void send_finished(const PendingDrop& drop, bool accepted) {
   XEvent finished{};
   finished.xclient.type = ClientMessage;
@@ -116,11 +122,14 @@ void send_finished(const PendingDrop& drop, bool accepted) {
   XFlush(drop.display);
 }
 
-// The program's side of XDND drops: takes each XdndDrop from tkdnd, fetches
-// its data beside Tk's event loop, and only then has tkdnd's own handler
-// deliver the drop, and answers the source. One drop at a time: while a
-// drop's data is under way, a drag over the window is told that it cannot
-// drop, and a drop made anyway is refused at once (docs/linux-desktops.md).
+// The program's side of XDND drops. Sees each drag's XdndEnter and XdndLeave
+// on their way to tkdnd, and takes each XdndPosition and XdndDrop in its
+// place (Tk runs generic handlers before the client-message handler through
+// which tkdnd takes XDND messages): answers each position, and fetches a
+// drop's data beside Tk's event loop, hands the paths to the program and
+// answers the source. One drop at a time: while a drop's data is under way,
+// a drag over the window is told that it cannot drop, and a drop made
+// anyway is refused at once (docs/linux-desktops.md).
 class XdndDrops {
  public:
   explicit XdndDrops(tcl::Interp& interp) : interp_(interp) {
@@ -135,7 +144,10 @@ class XdndDrops {
     if (pending_) unwatch(*pending_);
   }
 
-  void set_on_damaged_drop(std::string command) { on_damaged_drop_ = std::move(command); }
+  void set_commands(std::string on_drop, std::string on_damaged_drop) {
+    on_drop_ = std::move(on_drop);
+    on_damaged_drop_ = std::move(on_damaged_drop);
+  }
   // Whether a drop's data is still under way, once what has come for it
   // has been read: a drag from another program takes the selection before
   // it reaches the window, which ends the fetch, but on the fetch's own
@@ -144,19 +156,74 @@ class XdndDrops {
     step();
     return pending_.has_value();
   }
-  // The paths of the drop that tkdnd's handler is delivering, if any.
-  const std::optional<tcl::Obj>& delivered() const { return delivered_; }
 
  private:
   static int on_event(ClientData data, XEvent* event) {
     auto* self = static_cast<XdndDrops*>(data);
     if (event->type != ClientMessage) return 0;
     Tk_Window main_window = Tk_MainWindow(self->interp_.get());
-    if (!main_window || event->xclient.message_type != Tk_InternAtom(main_window, "XdndDrop") ||
-        !Tk_IdToWindow(event->xclient.display, event->xclient.window))
+    if (!main_window) return 0;
+    const XClientMessageEvent& message = event->xclient;
+    const Atom type = message.message_type;
+    const bool enter = type == Tk_InternAtom(main_window, "XdndEnter");
+    const bool leave = type == Tk_InternAtom(main_window, "XdndLeave");
+    const bool position = type == Tk_InternAtom(main_window, "XdndPosition");
+    const bool drop = type == Tk_InternAtom(main_window, "XdndDrop");
+    if (!(enter || leave || position || drop) || !Tk_IdToWindow(message.display, message.window))
       return 0;
-    self->drop(main_window, event->xclient);
-    return 1;
+    const auto source = static_cast<Window>(message.data.l[0]);
+    if (enter) self->enter(main_window, message);
+    // A compositor's bridge sends a Leave right after its drop; the drop
+    // has taken what it needs of the drag by then.
+    if (leave && self->drag_ && self->drag_->source == source) self->drag_.reset();
+    if (position) self->position(main_window, message);
+    if (drop) self->drop(main_window, message);
+    return position || drop;
+  }
+
+  void enter(Tk_Window main_window, const XClientMessageEvent& message) {
+    Drag drag;
+    drag.source = static_cast<Window>(message.data.l[0]);
+    // Bit 0: more than three types, in the source's XdndTypeList.
+    if (message.data.l[1] & 1) {
+      drag.types = offered_type_list(message.display, drag.source,
+                                     Tk_InternAtom(main_window, "XdndTypeList"));
+    } else {
+      for (int i = 2; i < 5; ++i)
+        if (message.data.l[i] != None) drag.types.push_back(static_cast<Atom>(message.data.l[i]));
+    }
+    drag_ = std::move(drag);
+  }
+
+  // The file-list types that the drag offers, best first; none when it offers none.
+  static std::vector<Atom> file_lists(Tk_Window main_window, const Drag& drag) {
+    std::vector<Atom> found;
+    for (const char* name : file_list_types) {
+      Atom type = Tk_InternAtom(main_window, name);
+      if (std::find(drag.types.begin(), drag.types.end(), type) != drag.types.end())
+        found.push_back(type);
+    }
+    return found;
+  }
+
+  // Anywhere over the window: a drop of files is taken (copied) unless
+  // another drop's data is under way. The empty rectangle asks for every
+  // move.
+  void position(Tk_Window main_window, const XClientMessageEvent& message) {
+    const auto source = static_cast<Window>(message.data.l[0]);
+    const bool accept = drag_ && drag_->source == source &&
+                        !file_lists(main_window, *drag_).empty() && !busy();
+    XEvent status{};
+    status.xclient.type = ClientMessage;
+    status.xclient.window = source;
+    status.xclient.message_type = Tk_InternAtom(main_window, "XdndStatus");
+    status.xclient.format = 32;
+    status.xclient.data.l[0] = static_cast<long>(message.window);
+    status.xclient.data.l[1] = (accept ? 1 : 0) | 2;
+    status.xclient.data.l[4] =
+        accept ? static_cast<long>(Tk_InternAtom(main_window, "XdndActionCopy")) : None;
+    XSendEvent(message.display, source, False, NoEventMask, &status);
+    XFlush(message.display);
   }
 
   static void on_readable(ClientData data, int) { static_cast<XdndDrops*>(data)->step(); }
@@ -185,23 +252,13 @@ class XdndDrops {
     drop.time = static_cast<std::uint32_t>(message.data.l[2]);
     drop.finished = Tk_InternAtom(main_window, "XdndFinished");
     drop.copy = Tk_InternAtom(main_window, "XdndActionCopy");
+    // The drop ends the drag, whatever becomes of it.
+    std::optional<Drag> drag = std::exchange(drag_, std::nullopt);
     if (busy()) return send_finished(drop, false);
-    std::vector<Atom> targets;
-    try {
-      for (const char* name : tkdnd_drag_state)
-        drop.drag_state.push_back(interp_.call({"set", name}));
-      // tkdnd saw no type here that the window takes: its handler would refuse.
-      if (tcl::split_list(interp_.get(), interp_.call({"set", tkdnd_common_types}).get()).empty())
-        return send_finished(drop, false);
-      std::vector<std::string> offered =
-          tcl::split_list(interp_.get(), interp_.call({"set", tkdnd_typelist}).get());
-      for (const char* type : file_list_types)
-        if (std::find(offered.begin(), offered.end(), type) != offered.end())
-          targets.push_back(Tk_InternAtom(main_window, type));
-    } catch (const tcl::Error&) {
-      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
-      return send_finished(drop, false);
-    }
+    // A source whose Enter the window has not seen offers nothing it knows.
+    if (!drag || drag->source != drop.source) return send_finished(drop, false);
+    std::vector<Atom> targets = file_lists(main_window, *drag);
+    if (targets.empty()) return send_finished(drop, false);
     const SelectionLimits limits{std::chrono::steady_clock::now() + whole_fetch, source_silence,
                                  largest_list};
     drop.transfer = std::make_unique<SelectionTransfer>(DisplayString(drop.display),
@@ -254,52 +311,36 @@ class XdndDrops {
       // A source that refused or went away knows that nothing was dropped;
       // a list cut, mangled or held back on its way must not pass for the
       // user's, nor vanish without a word.
-      if (reply.outcome != Outcome::refused && reply.outcome != Outcome::gone) {
-        try {
-          interp_.call({on_damaged_drop_});
-        } catch (const tcl::Error&) {
-          Tcl_BackgroundException(interp_.get(), TCL_ERROR);
-        }
-      }
+      if (reply.outcome != Outcome::refused && reply.outcome != Outcome::gone)
+        call_program({on_damaged_drop_});
       return send_finished(drop, false);
     }
     std::vector<tcl::Obj> paths;
     for (const std::string& item : *items) paths.emplace_back(item);
-    send_finished(drop, deliver(drop, tcl::Obj::list(paths)) == "copy");
+    send_finished(drop, deliver(tcl::Obj::list(paths)));
   }
 
-  // Has tkdnd's handler deliver the drop as it was at the drop, and puts
-  // back whatever tkdnd knows of a drag now. Returns the action.
-  std::string deliver(const PendingDrop& drop, tcl::Obj paths) {
-    std::vector<tcl::Obj> now;
-    std::string action;
+  // Hands the paths to the program; whether it took them.
+  bool deliver(tcl::Obj paths) {
+    return call_program({on_drop_, std::move(paths)}).value_or("") == "copy";
+  }
+
+  // The program's answer; an error is reported, never lost.
+  std::optional<std::string> call_program(std::initializer_list<tcl::Obj> words) {
     try {
-      for (const char* name : tkdnd_drag_state) now.push_back(interp_.call({"set", name}));
-      for (std::size_t i = 0; i < now.size(); ++i)
-        interp_.call({"set", tkdnd_drag_state[i], drop.drag_state[i]});
-      delivered_ = tcl::Obj::list({"ok", std::move(paths)});
-      action = interp_
-                   .call({"::tkdnd::xdnd::_HandleXdndDrop",
-                          tcl::Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(drop.time)))})
-                   .str();
+      return interp_.call(words).str();
     } catch (const tcl::Error&) {
-      // The error is still the interpreter's result: reported, never lost.
+      // The error is still the interpreter's result.
       Tcl_BackgroundException(interp_.get(), TCL_ERROR);
+      return std::nullopt;
     }
-    delivered_.reset();
-    try {
-      for (std::size_t i = 0; i < now.size(); ++i)
-        interp_.call({"set", tkdnd_drag_state[i], now[i]});
-    } catch (const tcl::Error&) {
-      Tcl_BackgroundException(interp_.get(), TCL_ERROR);
-    }
-    return action;
   }
 
   tcl::Interp& interp_;
+  std::string on_drop_;
   std::string on_damaged_drop_;
+  std::optional<Drag> drag_;
   std::optional<PendingDrop> pending_;
-  std::optional<tcl::Obj> delivered_;
 };
 
 XdndDrops& drops_of(tcl::Interp& interp) {
@@ -312,16 +353,12 @@ XdndDrops& drops_of(tcl::Interp& interp) {
 
 void load_drop_support(tcl::Interp& interp) {
   tcl::Obj version = interp.call({"package", "require", "tkdnd"});
-  // The program hooks into tkdnd's own procedures: one that another version
-  // lacks would fail every drop later, silently; say so now instead.
+  // A tkdnd without what the program uses would fail every drop later,
+  // silently; say so now instead.
   std::string missing;
-  auto lacks = [&missing](const char* name) {
-    missing += (missing.empty() ? "" : ", ") + std::string(name);
-  };
-  for (const char* procedure : tkdnd_procedures)
-    if (interp.call({"info", "commands", procedure}).str().empty()) lacks(procedure);
-  for (const char* variable : tkdnd_drag_state)
-    if (interp.call({"info", "exists", variable}).str() != "1") lacks(variable);
+  for (const char* command : tkdnd_commands)
+    if (interp.call({"info", "commands", command}).str().empty())
+      missing += (missing.empty() ? "" : ", ") + std::string(command);
   if (!missing.empty())
     throw tcl::Error("tkdnd " + version.str() + " lacks what this program uses: " + missing);
 
@@ -342,37 +379,9 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
                           const std::string& on_drop_command,
                           const std::string& on_damaged_drop_command) {
   XdndDrops& drops = drops_of(interp);
-  drops.set_on_damaged_drop(on_damaged_drop_command);
-  interp.create_command(fetch_command, [&drops](tcl::Interp::Args) {
-    return drops.delivered() ? *drops.delivered() : tcl::Obj::list({"refused"});
-  });
-  interp.call({"proc", "::tkdnd::xdnd::_GetDroppedData", "time", fetch_proc_body});
-  // tkdnd's answer to each position over the window: the action, or a
-  // refusal while another drop's data is under way.
-  interp.create_command(position_command, [&drops](tcl::Interp::Args) {
-    return tcl::Obj(drops.busy() ? "refuse_drop" : "copy");
-  });
-
-  // On X11 tkdnd offers a drop only to the innermost window under the
-  // pointer, so every window that covers the main window is registered,
-  // the menu bar too: Tk shows a top-level's menu bar in a window of its
-  // own, a clone of the menu.
-  std::vector<std::string> windows = widgets;
-  for (const std::string& widget : widgets) {
-    if (interp.call({"winfo", "toplevel", widget}).str() != widget) continue;
-    for (const std::string& child :
-         tcl::split_list(interp.get(), interp.call({"winfo", "children", widget}).get())) {
-      if (interp.call({"winfo", "class", child}).str() == "Menu" &&
-          interp.call({"winfo", "toplevel", child}).str() == widget)
-        windows.push_back(child);
-    }
-  }
-  tcl::Obj script = tcl::Obj::list({on_drop_command, "%D"});
-  for (const std::string& window : windows) {
+  drops.set_commands(on_drop_command, on_damaged_drop_command);
+  for (const std::string& window : widgets)
     interp.call({"tkdnd::drop_target", "register", window, "DND_Files"});
-    interp.call({"bind", window, "<<Drop>>", script});
-    interp.call({"bind", window, "<<DropPosition>>", tcl::Obj::list({position_command})});
-  }
 }
 
 }  // namespace platform

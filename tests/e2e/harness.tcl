@@ -43,11 +43,20 @@ proc start_app {{path {}} {wrapper {}}} {
   file delete -force $harness::adb_log $harness::browser_log
   set saved $::env(PATH)
   set ::env(PATH) [join $path :]
+  # another tkdnd for the program alone, never for this interpreter
+  set saved_libpath [array get ::env TCLLIBPATH]
+  if {[info exists ::env(APK_TKDND_LIBRARY)]} {set ::env(TCLLIBPATH) $::env(APK_TKDND_LIBRARY)}
   set harness::app_pid [exec {*}$wrapper $harness::app_binary >@stdout 2>>$harness::app_stderr &]
+  unset -nocomplain ::env(TCLLIBPATH)
+  array set ::env $saved_libpath
   set ::env(PATH) $saved
   wait_until {"install_apks" in [winfo interps]} 15 "the main window"
   # ready once the window is mapped
   wait_until {[app {winfo viewable .}]} 15 "the main window to be mapped"
+  if {[info exists ::env(APK_TKDND_VERSION)] &&
+      [set loaded [app {package present tkdnd}]] ne $::env(APK_TKDND_VERSION)} {
+    error "the program loaded tkdnd $loaded, not $::env(APK_TKDND_VERSION)"
+  }
 }
 
 proc stop_app {} {

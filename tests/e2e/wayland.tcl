@@ -131,15 +131,19 @@ proc wl::target {} {
   list [expr {$x + $w / 2}] [expr {$y + $h / 2}]
 }
 
-# What the program answered each XdndDrop that reached it since the last
-# call, kept by a trace in its interpreter on tkdnd's drop handler, to which
-# the program hands every XdndDrop: "copy", "refuse_drop", or the error.
-# The trace only records: the program behaves as it does without it.
+# What became of each XdndDrop that reached the program since the last call,
+# kept by traces in its interpreter on the commands it hands a drop to:
+# "copy" (delivered), "damaged" (refused with the one line), or the error. A
+# drop refused without a line (its source refused or went away) is not seen.
+# The traces only record: the program behaves as it does without them.
 proc wl::watch_drops {} {
   app {
     if {![info exists ::xdnd_drops_seen]} {
-      trace add execution ::tkdnd::xdnd::_HandleXdndDrop leave {apply {{command code result op} {
+      trace add execution ::apk::on_drop leave {apply {{command code result op} {
         lappend ::xdnd_drops_seen [expr {$code == 0 ? $result : "error: $result"}]
+      }}}
+      trace add execution ::apk::on_damaged_drop leave {apply {{command code result op} {
+        lappend ::xdnd_drops_seen [expr {$code == 0 ? "damaged" : "error: $result"}]
       }}}
     }
     set ::xdnd_drops_seen {}

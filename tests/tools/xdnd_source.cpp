@@ -30,6 +30,9 @@
 //                        FILE after the data (as a compositor's bridge that
 //                        hands over its buffer whole, stale bytes and all);
 //                        later answers send the data alone
+//     --types-in-enter   names the offered types (three at most) in XdndEnter
+//                        itself and sets no XdndTypeList, as sources do
+//                        that offer three or fewer
 //     --second-drop      once the first request is answered, drags again
 //                        from the same window and drops whatever the
 //                        target's status said; prints "second status 0|1"
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
   bool stop_after_first_piece = false;
   std::string garble_first;
   bool second_drop = false;
+  bool types_in_enter = false;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -201,6 +205,8 @@ int main(int argc, char** argv) {
       std::ifstream file(value(), std::ios::binary);
       if (!file) fail("cannot read the --garble-first file");
       garble_first.assign(std::istreambuf_iterator<char>(file), {});
+    } else if (arg == "--types-in-enter") {
+      types_in_enter = true;
     } else if (arg == "--second-drop") {
       second_drop = true;
     } else {
@@ -228,14 +234,20 @@ int main(int argc, char** argv) {
 
   std::vector<Atom> types;
   for (const auto& offer : offers) types.push_back(atom(offer.first.c_str()));
-  XChangeProperty(display, source, atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+  if (types_in_enter && types.size() > 3) fail("--types-in-enter takes three types at most");
+  if (!types_in_enter)
+    XChangeProperty(display, source, atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+  // version 5; bit 0: the types are in XdndTypeList
+  long in_enter[3] = {};
+  if (types_in_enter) std::copy(types.begin(), types.end(), in_enter);
   Time time = server_time();
   XSetSelectionOwner(display, atom("XdndSelection"), source, time);
 
   const long position = (std::stol(point[0]) << 16) | std::stol(point[1]);
   auto enter = [&] {
-    send_message(target, "XdndEnter", source, (5L << 24) | 1, 0, 0, 0);
+    send_message(target, "XdndEnter", source, (5L << 24) | (types_in_enter ? 0 : 1), in_enter[0],
+                 in_enter[1], in_enter[2]);
     send_message(target, "XdndPosition", source, 0, position, time, atom("XdndActionCopy"));
   };
   enter();
