@@ -30,6 +30,13 @@
 //                        FILE after the data (as a compositor's bridge that
 //                        hands over its buffer whole, stale bytes and all);
 //                        later answers send the data alone
+//     --break WHAT       what a source can do to the requestor's connection:
+//                        window-gone: destroys the requestor's window right
+//                        after it answered with a property on it;
+//                        window-gone-in-pieces: the same after the first
+//                        piece of a transfer in pieces;
+//                        kill: has the server close the requestor's
+//                        connection (XKillClient) once asked
 //     --second-drop      once the first request is answered, drags again
 //                        from the same window and drops whatever the
 //                        target's status said; prints "second status 0|1"
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
   bool stop_after_first_piece = false;
   std::string garble_first;
   bool second_drop = false;
+  std::string break_what;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -201,6 +209,8 @@ int main(int argc, char** argv) {
       std::ifstream file(value(), std::ios::binary);
       if (!file) fail("cannot read the --garble-first file");
       garble_first.assign(std::istreambuf_iterator<char>(file), {});
+    } else if (arg == "--break") {
+      break_what = value();
     } else if (arg == "--second-drop") {
       second_drop = true;
     } else {
@@ -308,6 +318,13 @@ int main(int argc, char** argv) {
     if (event.type == SelectionRequest) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
       if (after_drop == "die") return 0;
+      if (break_what == "kill") {
+        XKillClient(display, request.requestor);
+        XFlush(display);
+        std::printf("killed\n");
+        std::fflush(stdout);
+        continue;
+      }
       if (after_drop == "silent") {
         char* name = XGetAtomName(display, request.target);
         std::printf("ignored %s\n", name);
@@ -353,6 +370,7 @@ int main(int argc, char** argv) {
       }
       XFree(name);
       XSendEvent(display, request.requestor, False, NoEventMask, &notify);
+      if (break_what == "window-gone") XDestroyWindow(display, request.requestor);
       XFlush(display);
       if (second_drop && !dragged_again) {
         dragged_again = true;
@@ -376,6 +394,11 @@ int main(int argc, char** argv) {
                       static_cast<int>(size));
       transfer.sent += size;
       transfer.done = size == 0;  // the empty piece that ends it has gone
+      if (break_what == "window-gone-in-pieces") {
+        // The piece's PropertyNotify has gone out; the reading of it fails.
+        XDestroyWindow(display, event.xproperty.window);
+        transfer.done = true;
+      }
       XFlush(display);
     }
   }
