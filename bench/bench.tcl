@@ -2,13 +2,13 @@
 # plainest way of doing the same job; prints a Markdown table. Run through
 # run.sh, which gives it its own X server.
 #   wish bench.tcl PROGRAM BENCH_BIN OUT_DIR ?-quick? ?SECTION ...?
-# Sections: batch progress responsiveness memory folder folders drop held startup windows
+# Sections: batch progress responsiveness memory folder folders drop held startup windows soak
 # (all by default).
 wm withdraw .
 set argv [lassign $argv app_binary bench_bin out_dir]
 set quick [expr {[lindex $argv 0] eq "-quick"}]
 if {$quick} {set argv [lrange $argv 1 end]}
-set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder folders drop held startup windows}}]
+set sections [expr {[llength $argv] ? $argv : {batch progress responsiveness memory folder folders drop held startup windows soak}}]
 proc section {name} {expr {$name in $::sections}}
 set here [file dirname [file normalize [info script]]]
 set system_path $env(PATH)
@@ -557,6 +557,64 @@ if {$exes eq ""} {
         "[fmt [expr {[file size $exe] / 1024.0}]] KiB" \
         "with the files beside it: [fmt [expr {$total / 1048576.0}]] MiB" "" ""
   }
+}
+
+}
+
+# --- 7. a day's drops ---------------------------------------------------------------------
+# 1,000 real drops of two packages each (instant adb) into one program, one
+# after another: its resident memory, threads and open descriptors before
+# the first, after the first, and after every 100, each read once the
+# batch's threads have had half a second to end. BENCH_SOAK sets the count.
+if {[section soak]} {
+
+note "soak"
+set soak_drops [expr {[info exists env(BENCH_SOAK)] ? $env(BENCH_SOAK) : $quick ? 200 : 1000}]
+set soak_paths [make_packages [file join $scratch soak] 2]
+set soak_list [write_file [file join $scratch soak.uris] [join [lmap path $soak_paths {file_uri $path}] \r\n]\r\n]
+proc process_figures {pid} {
+  list [rss_kib $pid] [llength [glob -nocomplain -directory /proc/$pid/task *]] \
+      [llength [glob -nocomplain -directory /proc/$pid/fd *]]
+}
+set sides [list program $app_binary]
+if {[info exists env(BENCH_BASELINE)] && $env(BENCH_BASELINE) ne ""} {
+  lappend sides baseline $env(BENCH_BASELINE)
+}
+foreach {side binary} $sides {
+  start_app $binary
+  after 1000
+  set series [list [list 0 {*}[process_figures $app_pid]]]
+  set x [expr {[send $app_name {winfo rootx .frame.output}] + 100}]
+  set y [expr {[send $app_name {winfo rooty .frame.output}] + 100}]
+  set t0 [clock milliseconds]
+  for {set d 1} {$d <= $soak_drops} {incr d} {
+    # the source ends once the program has answered the drop, by then taken
+    set printed [exec $bench_bin/xdnd_source --offer text/uri-list=$soak_list $x $y]
+    if {![string match "*finished * 1 *" $printed]} {error "drop $d not taken: $printed"}
+    wait_summary
+    if {$d == 1 || $d % 100 == 0 || $d == $soak_drops} {
+      after 500
+      lappend series [list $d {*}[process_figures $app_pid]]
+    }
+  }
+  set soak_s($side) [expr {([clock milliseconds] - $t0) / 1000.0}]
+  set f [open [file join $out_dir soak-$side.dat] w]
+  puts $f "# drops VmRSS_KiB threads descriptors"
+  foreach point $series {puts $f $point}
+  close $f
+  set soak($side) $series
+  note "$side: $soak_s($side) s: $series"
+  stop_app
+}
+proc soak_text {series column {scale 1}} {
+  join [lmap point $series {
+    format "%d: %s" [lindex $point 0] [expr {$scale == 1 ? [lindex $point $column] : [fmt [expr {[lindex $point $column] / $scale}]]}]
+  }] ", "
+}
+foreach {column what scale} {1 "VmRSS (MiB)" 1024.0 2 threads 1 3 "open descriptors" 1} {
+  row "$soak_drops real drops and batches of 2 instant installs in one program, $what after N drops" \
+      [soak_text $soak(program) $column $scale] \
+      [expr {[info exists soak(baseline)] ? "earlier build: [soak_text $soak(baseline) $column $scale]" : ""}] "" "flat"
 }
 
 }

@@ -3,9 +3,10 @@
 # and prints a Markdown table; raw figures and plots go to $BUILD/bench-out.
 #   bench/run.sh [-quick] [SECTION ...]
 # BENCH_BUILD_DIR (default build-bench) and BENCH_DISPLAY (default 130) can be
-# set; BENCH_BASELINE names another build of the program that the drop and
+# set; BENCH_BASELINE names another build of the program that the drop, soak and
 # progress sections measure too (an earlier commit's); BENCH_REPS, how many
-# times each timed section repeats (5). Not a test: the figures depend on the machine.
+# times each timed section repeats (5); BENCH_SOAK, how many drops the soak
+# makes (1,000). Not a test: the figures depend on the machine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")

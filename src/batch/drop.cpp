@@ -35,6 +35,20 @@ std::vector<std::string> dropped_paths(tcl::Interp& interp, Tcl_Obj* data) {
   return tcl::split_list(interp.get(), data);
 }
 
-void start_worker(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+void start_worker(std::function<void()> body) {
+  std::thread([body = std::move(body)]() mutable {
+    {
+      // Its captures go first: the last reference to the window object
+      // among them, and Tcl objects.
+      std::function<void()> run = std::move(body);
+      run();
+    }
+    // What Tcl keeps for each thread that used it (its thread data, its
+    // allocator's cache) would otherwise stay behind, some 16 KB a batch.
+    // Only this thread's own goes: a worker that ends while the program
+    // does touches nothing of the interpreter's.
+    Tcl_FinalizeThread();
+  }).detach();
+}
 
 }  // namespace batch

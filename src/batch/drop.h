@@ -24,7 +24,8 @@ void register_drop_target(tcl::Interp& interp, const std::vector<std::string>& w
 std::vector<std::string> dropped_paths(tcl::Interp& interp, Tcl_Obj* data);
 
 // Runs `body` on a background thread that does not keep the program alive:
-// closing the window ends the program without waiting for it.
+// closing the window ends the program without waiting for it. The thread
+// gives back what Tcl keeps for it when `body` returns.
 void start_worker(std::function<void()> body);
 
 }  // namespace batch

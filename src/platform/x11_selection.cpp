@@ -4,9 +4,12 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -119,8 +122,112 @@ class OwnerWatch {
   Window owner_ = None;
 };
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
+// Xlib's error handlers are the process's, not a connection's, and Tk's
+// hands an error of a display it does not know to Xlib's default handler,
+// which ends the program: so does the default handler of a connection that
+// the server closed. An owner can cause either on the transfer's connection
+// at will (it destroys the requestor's window, rewrites a property between
+// two reads of it, or has the server kill the connection), so these take
+// what happens on a transfer's connection and pass everything else on to
+// the handlers that were there before.
+class ConnectionErrors {
+ public:
+  // Installed again for each transfer and each step of it: whoever set a
+  // handler since (Tk does, once, for its first error handler) is passed on
+  // to from then on.
+  static void install() {
+    XErrorHandler error = XSetErrorHandler(on_error);
+    if (error != on_error) previous_error.store(error);
+    XIOErrorHandler io_error = XSetIOErrorHandler(on_io_error);
+    if (io_error != on_io_error) previous_io_error.store(io_error);
+  }
+
+  // `failed` is set for an error on `display` until `forget`, which comes
+  // after the display is closed (closing reads the last errors).
+  static void watch(Display* display, bool* failed) {
+    install();
+    {
+      std::lock_guard lock(mutex);
+      watched.push_back({display, failed});
+    }
+    // Called after the IO error handler returns, in place of exit().
+    XSetIOErrorExitHandler(
+        display, [](Display*, void* failed) { *static_cast<bool*>(failed) = true; }, failed);
+  }
+  static void forget(Display* display) {
+    std::lock_guard lock(mutex);
+    std::erase_if(watched, [display](const Watched& w) { return w.display == display; });
+  }
+
+ private:
+  struct Watched {
+    Display* display;
+    bool* failed;
+  };
+
+  static bool* failed_of(Display* display) {
+    std::lock_guard lock(mutex);
+    for (const Watched& w : watched)
+      if (w.display == display) return w.failed;
+    return nullptr;
+  }
+
+  static int on_error(Display* display, XErrorEvent* event) {
+    if (bool* failed = failed_of(display)) {
+      *failed = true;
+      return 0;
+    }
+    // A handler set over this one that passes errors back to it would
+    // otherwise send them round for ever.
+    thread_local bool passing_on = false;
+    XErrorHandler previous = previous_error.load();
+    if (passing_on || !previous) return 0;
+    passing_on = true;
+    int result = previous(display, event);
+    passing_on = false;
+    return result;
+  }
+
+  // For a transfer's connection it returns, and Xlib calls the exit
+  // handler that `watch` set.
+  static int on_io_error(Display* display) {
+    if (failed_of(display)) return 0;
+    thread_local bool passing_on = false;
+    XIOErrorHandler previous = previous_io_error.load();
+    if (passing_on || !previous) return 0;
+    passing_on = true;
+    int result = previous(display);
+    passing_on = false;
+    return result;
+  }
+
+  static inline std::mutex mutex;
+  static inline std::vector<Watched> watched;
+  static inline std::atomic<XErrorHandler> previous_error{nullptr};
+  static inline std::atomic<XIOErrorHandler> previous_io_error{nullptr};
+};
+
+// The transfer's own connection; `failed` once an X error or the loss of the
+// connection has spoiled it.
+class Connection {
+ public:
+  explicit Connection(const char* display_name) : display_(XOpenDisplay(display_name)) {
+    if (display_) ConnectionErrors::watch(display_, &failed_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (!display_) return;
+    XCloseDisplay(display_);
+    ConnectionErrors::forget(display_);
+  }
+
+  Display* get() const { return display_; }
+  bool failed() const { return failed_; }
+
+ private:
+  Display* display_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -130,12 +237,12 @@ struct DisplayCloser {
 struct SelectionTransfer::State {
   State(const char* display_name, Atom selection, std::vector<Atom> targets, Time time,
         const SelectionLimits& limits)
-      : display(XOpenDisplay(display_name)),
+      : display(display_name),
         selection(selection),
         targets(std::move(targets)),
         time(time),
         limits(limits) {
-    if (!display) return;
+    if (!display.get()) return;
     requestor.emplace(display.get());
     owner.emplace(display.get(), requestor->get(), selection);
     property = XInternAtom(display.get(), "APK_DROPPED_DATA", False);
@@ -197,6 +304,7 @@ struct SelectionTransfer::State {
       if (event.xselection.property == None) return refused();
       std::optional<Property> answer =
           take_property(display.get(), requestor->get(), property, limits.max_bytes, too_large);
+      if (display.failed()) return finish(Outcome::broken);
       if (!answer) return too_large ? finish(Outcome::too_large) : refused();
       if (answer->type != incr) {
         if (answer->format != 8) return refused();
@@ -211,6 +319,7 @@ struct SelectionTransfer::State {
       return;
     std::optional<Property> piece = take_property(display.get(), requestor->get(), property,
                                                   limits.max_bytes - data.size(), too_large);
+    if (display.failed()) return finish(Outcome::broken);
     if (!piece) return too_large ? finish(Outcome::too_large) : refused();
     if (piece->length == 0) return read(std::move(data));  // the empty piece ends it
     if (piece->format != 8) return refused();
@@ -219,7 +328,7 @@ struct SelectionTransfer::State {
     data += piece->bytes;
   }
 
-  std::unique_ptr<Display, DisplayCloser> display;
+  Connection display;
   std::optional<RequestorWindow> requestor;
   std::optional<OwnerWatch> owner;
   Atom selection;
@@ -245,7 +354,7 @@ SelectionTransfer::SelectionTransfer(const char* display_name, Atom selection,
                                      std::vector<Atom> targets, Time time,
                                      const SelectionLimits& limits)
     : state_(std::make_unique<State>(display_name, selection, std::move(targets), time, limits)) {
-  if (!state_->display || state_->targets.empty())
+  if (!state_->display.get() || state_->targets.empty())
     state_->finish(Outcome::refused);
   else if (!state_->owner->has_owner())
     state_->finish(Outcome::gone);
@@ -256,7 +365,7 @@ SelectionTransfer::SelectionTransfer(const char* display_name, Atom selection,
 SelectionTransfer::~SelectionTransfer() = default;
 
 int SelectionTransfer::connection() const {
-  return state_->display ? ConnectionNumber(state_->display.get()) : -1;
+  return state_->display.get() ? ConnectionNumber(state_->display.get()) : -1;
 }
 
 SelectionTransfer::Clock::time_point SelectionTransfer::wake_at() const {
@@ -266,13 +375,17 @@ SelectionTransfer::Clock::time_point SelectionTransfer::wake_at() const {
 bool SelectionTransfer::advance() {
   State& state = *state_;
   if (state.over) return true;
+  ConnectionErrors::install();
   // XPending reads what the server has sent without blocking; a property
   // read may queue events of its own, which the loop then finds too.
-  while (!state.over && XPending(state.display.get()) > 0) {
+  while (!state.over && !state.display.failed() && XPending(state.display.get()) > 0) {
     XEvent event;
     XNextEvent(state.display.get(), &event);
     state.handle(event);
   }
+  // An error of a request whose answer is not waited for (the deletion of a
+  // piece, the request itself) comes in with the events.
+  if (!state.over && state.display.failed()) state.finish(Outcome::broken);
   if (!state.over && Clock::now() >= wake_at()) state.finish(Outcome::too_slow);
   return state.over;
 }

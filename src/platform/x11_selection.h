@@ -28,6 +28,7 @@ struct SelectionReply {
     too_slow,   // silent for `silence`, or past the deadline
     too_large,  // more than `max_bytes`
     unsteady,   // read twice (below), the two readings differ
+    broken,     // an X error on the transfer's connection, or the connection lost
   };
   Outcome outcome = Outcome::refused;
   std::string bytes;  // when ok
@@ -53,6 +54,12 @@ struct SelectionReply {
 // owner filled up to its size, as a bridge does that hands over its buffer
 // whole with stale bytes in it) is asked for a second time, and two readings
 // that differ are `unsteady`. A list of real data ends in a shorter piece.
+//
+// An X error on the transfer's connection (the owner destroys the
+// requestor's window, or rewrites a property between two reads of it) or
+// the connection's loss ends the transfer `broken`, and never the program:
+// Xlib's handlers, which are the process's, are taken over for that
+// connection alone.
 class SelectionTransfer {
  public:
   using Clock = std::chrono::steady_clock;

@@ -33,6 +33,13 @@
 //     --types-in-enter   names the offered types (three at most) in XdndEnter
 //                        itself and sets no XdndTypeList, as sources do
 //                        that offer three or fewer
+//     --break WHAT       what a source can do to the requestor's connection:
+//                        window-gone: destroys the requestor's window right
+//                        after it answered with a property on it;
+//                        window-gone-in-pieces: the same after the first
+//                        piece of a transfer in pieces;
+//                        kill: has the server close the requestor's
+//                        connection (XKillClient) once asked
 //     --second-drop      once the first request is answered, drags again
 //                        from the same window and drops whatever the
 //                        target's status said; prints "second status 0|1"
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
   std::string garble_first;
   bool second_drop = false;
   bool types_in_enter = false;
+  std::string break_what;
   std::vector<std::string> point;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -207,6 +215,8 @@ int main(int argc, char** argv) {
       garble_first.assign(std::istreambuf_iterator<char>(file), {});
     } else if (arg == "--types-in-enter") {
       types_in_enter = true;
+    } else if (arg == "--break") {
+      break_what = value();
     } else if (arg == "--second-drop") {
       second_drop = true;
     } else {
@@ -320,6 +330,13 @@ int main(int argc, char** argv) {
     if (event.type == SelectionRequest) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
       if (after_drop == "die") return 0;
+      if (break_what == "kill") {
+        XKillClient(display, request.requestor);
+        XFlush(display);
+        std::printf("killed\n");
+        std::fflush(stdout);
+        continue;
+      }
       if (after_drop == "silent") {
         char* name = XGetAtomName(display, request.target);
         std::printf("ignored %s\n", name);
@@ -365,6 +382,7 @@ int main(int argc, char** argv) {
       }
       XFree(name);
       XSendEvent(display, request.requestor, False, NoEventMask, &notify);
+      if (break_what == "window-gone") XDestroyWindow(display, request.requestor);
       XFlush(display);
       if (second_drop && !dragged_again) {
         dragged_again = true;
@@ -388,6 +406,11 @@ int main(int argc, char** argv) {
                       static_cast<int>(size));
       transfer.sent += size;
       transfer.done = size == 0;  // the empty piece that ends it has gone
+      if (break_what == "window-gone-in-pieces") {
+        // The piece's PropertyNotify has gone out; the reading of it fails.
+        XDestroyWindow(display, event.xproperty.window);
+        transfer.done = true;
+      }
       XFlush(display);
     }
   }
