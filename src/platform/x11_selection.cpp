@@ -142,13 +142,10 @@ struct SelectionTransfer::State {
     incr = XInternAtom(display.get(), "INCR", False);
   }
 
-  // Asks for the data anew: the first reading of the next target, or the
-  // second of this one.
+  // Asks for the data of the current target.
   void ask() {
     last_sign = Clock::now();
     in_pieces = false;
-    all_full = true;
-    piece_size = 0;
     data.clear();
     XConvertSelection(display.get(), selection, targets[target], property, requestor->get(), time);
     XFlush(display.get());
@@ -157,28 +154,14 @@ struct SelectionTransfer::State {
   void finish(Outcome outcome, std::string bytes = {}) {
     reply.outcome = outcome;
     reply.bytes = std::move(bytes);
-    reply.readings = reading;
+    reply.in_pieces = in_pieces;
     over = true;
   }
 
   // The owner has no data of this type: the next one is worth asking for.
   void refused() {
-    // Answered once, refused the second time: not the same data twice.
-    if (reading == 2) return finish(Outcome::unsteady);
     if (++target >= targets.size()) return finish(Outcome::refused);
-    reading = 1;
     ask();
-  }
-
-  // A whole reading of the current target.
-  void read(std::string bytes) {
-    if (reading == 1 && in_pieces && all_full) {
-      first = std::move(bytes);
-      reading = 2;
-      return ask();
-    }
-    if (reading == 2 && bytes != first) return finish(Outcome::unsteady);
-    finish(Outcome::ok, std::move(bytes));
   }
 
   void handle(const XEvent& event) {
@@ -200,7 +183,7 @@ struct SelectionTransfer::State {
       if (!answer) return too_large ? finish(Outcome::too_large) : refused();
       if (answer->type != incr) {
         if (answer->format != 8) return refused();
-        return read(std::move(answer->bytes));
+        return finish(Outcome::ok, std::move(answer->bytes));
       }
       // Deleting the INCR property asked for the first piece.
       in_pieces = true;
@@ -212,10 +195,9 @@ struct SelectionTransfer::State {
     std::optional<Property> piece = take_property(display.get(), requestor->get(), property,
                                                   limits.max_bytes - data.size(), too_large);
     if (!piece) return too_large ? finish(Outcome::too_large) : refused();
-    if (piece->length == 0) return read(std::move(data));  // the empty piece ends it
+    // the empty piece ends it
+    if (piece->length == 0) return finish(Outcome::ok, std::move(data));
     if (piece->format != 8) return refused();
-    if (piece_size == 0) piece_size = piece->bytes.size();
-    all_full = all_full && piece->bytes.size() == piece_size;
     data += piece->bytes;
   }
 
@@ -230,13 +212,9 @@ struct SelectionTransfer::State {
   Atom incr = None;
 
   std::size_t target = 0;
-  int reading = 1;
   Clock::time_point last_sign;
   bool in_pieces = false;
-  bool all_full = true;
-  std::size_t piece_size = 0;
-  std::string data;   // of the pieces so far
-  std::string first;  // the first reading, while the second is under way
+  std::string data;  // of the pieces so far
   bool over = false;
   SelectionReply reply;
 };
@@ -280,5 +258,10 @@ bool SelectionTransfer::advance() {
 bool SelectionTransfer::done() const { return state_->over; }
 
 SelectionReply SelectionTransfer::take_reply() { return std::move(state_->reply); }
+
+bool is_xwayland(Display* display) {
+  int opcode = 0, event_base = 0, error_base = 0;
+  return XQueryExtension(display, "XWAYLAND", &opcode, &event_base, &error_base);
+}
 
 }  // namespace platform
