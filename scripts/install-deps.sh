@@ -24,11 +24,13 @@ run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixe
 # sway's XWayland); dbus-bin: dbus-monitor watches the progress the program sends;
 # libglib2.0-dev: GLib's URI-list reader, the reference that the program's own
 # is compared with; clang and libclang-rt-14-dev (libFuzzer, and the
-# sanitizers' runtimes for clang): the fuzz suite
+# sanitizers' runtimes for clang): the fuzz suite; fuse3 (fusermount3) and
+# python3-fusepy mount a file system whose look-ups are slow to answer, for
+# the drop whose list is judged against it
 test_packages="$run_packages libgtest-dev xvfb xauth xdotool procps x11-utils locales libc-l10n
   icoutils binutils lintian desktop-file-utils appstream dpkg-dev git
   sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd
-  x11-xserver-utils libglib2.0-dev clang libclang-rt-14-dev"
+  x11-xserver-utils libglib2.0-dev clang libclang-rt-14-dev fuse3 python3-fusepy"
 # scripts/make-icons.sh: rsvg-convert draws the PNGs, icotool packs the .ico
 icons_packages="librsvg2-bin icoutils"
 
