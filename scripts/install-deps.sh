@@ -6,9 +6,11 @@
 set -eu
 . "$(dirname "$0")/apt.sh"
 
-# libdbus-1-dev: the types of the dock's progress signal (libdbus itself is loaded at run time)
-run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libdbus-1-dev
-  tkdnd fonts-wqy-microhei adb"
+# libdbus-1-dev: the types of the dock's progress signal (libdbus itself is loaded at run time);
+# libxrandr-dev: the names of the X server's outputs, by which an XWayland older than 23.1 says
+# what it is
+run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libxrandr-dev
+  libdbus-1-dev tkdnd fonts-wqy-microhei adb"
 # libgtest-dev: the unit tests; xvfb, xauth: xvfb-run; xdotool: the pointer
 # and the keys; procps: kill, which the harness sends the program and the
 # helpers; x11-utils: xprop and xwininfo read the windows' properties;

@@ -2,10 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -261,7 +263,21 @@ SelectionReply SelectionTransfer::take_reply() { return std::move(state_->reply)
 
 bool is_xwayland(Display* display) {
   int opcode = 0, event_base = 0, error_base = 0;
-  return XQueryExtension(display, "XWAYLAND", &opcode, &event_base, &error_base);
+  // XWayland 23.1 and later have the extension; the earlier ones (Debian
+  // 12's 22.1) only name their outputs after themselves, "XWAYLAND0".
+  if (XQueryExtension(display, "XWAYLAND", &opcode, &event_base, &error_base)) return true;
+  if (!XRRQueryExtension(display, &event_base, &error_base)) return false;
+  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
+      XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)), XRRFreeScreenResources);
+  if (!resources) return false;
+  for (int i = 0; i < resources->noutput; ++i) {
+    std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
+        XRRGetOutputInfo(display, resources.get(), resources->outputs[i]), XRRFreeOutputInfo);
+    if (output && std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
+                      .starts_with("XWAYLAND"))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace platform

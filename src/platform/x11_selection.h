@@ -34,7 +34,7 @@ struct SelectionReply {
 };
 
 // Whether the X server is XWayland, a Wayland compositor's bridge to X
-// clients: it says so by its XWAYLAND extension.
+// clients: it says so by its XWAYLAND extension, or by its outputs' names.
 bool is_xwayland(Display* display);
 
 // One transfer of the bytes of `selection`, on a connection of its own to the
