@@ -33,8 +33,8 @@ constexpr const char* fetch_command = "::apk::fetch_dropped_paths";
 constexpr const char* position_command = "::apk::drop_position";
 constexpr const char* assoc_key = "apk::xdnd_drops";
 
-// A source may be silent this long, the whole fetch (of every type tried,
-// and a second reading) take this long, and its list be this large. Real
+// A source may be silent this long, the whole fetch (of every type tried)
+// take this long, and its list be this large. Real
 // drops are far inside: 10,000 long paths are 1 MB, and file managers send
 // them in milliseconds.
 constexpr std::chrono::milliseconds source_silence{3000};
