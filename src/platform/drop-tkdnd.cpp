@@ -241,8 +241,8 @@ class XdndDrops {
       Tcl_CreateFileHandler(drop.watched, TCL_READABLE, on_readable, this);
     }
     if (drop.timer) Tcl_DeleteTimerHandler(drop.timer);
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at -
-                                                             std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(wake_at - std::chrono::steady_clock::now());
     drop.timer = Tcl_CreateTimerHandler(static_cast<int>(std::max<long long>(left.count(), 0)),
                                         on_timer, this);
   }
@@ -281,7 +281,8 @@ class XdndDrops {
     PendingDrop drop = take_pending();
     drop.transfer.reset();
     // A source that refused or went away knows that nothing was dropped.
-    if (!list) return refuse(drop, reply.outcome != Outcome::refused && reply.outcome != Outcome::gone);
+    if (!list)
+      return refuse(drop, reply.outcome != Outcome::refused && reply.outcome != Outcome::gone);
     accept(drop, list->items);
   }
 
@@ -289,7 +290,8 @@ class XdndDrops {
   // be judged is not taken for the user's.
   void judged() {
     PendingDrop drop = take_pending();
-    if (drop.judgement->verdict().value_or(false)) return accept(drop, drop.judgement->list().items);
+    if (drop.judgement->verdict().value_or(false))
+      return accept(drop, drop.judgement->list().items);
     refuse(drop, true);
   }
 

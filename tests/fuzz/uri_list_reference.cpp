@@ -155,7 +155,8 @@ std::set<std::string_view> damage(std::string_view data, std::string_view this_h
       rules.insert(inside_file);
     forms.insert(form);
   }
-  if (forms.contains(Form::path) && (forms.contains(Form::file_uri) || forms.contains(Form::other_uri)))
+  if (forms.contains(Form::path) &&
+      (forms.contains(Form::file_uri) || forms.contains(Form::other_uri)))
     rules.insert(path_among_uris);
   if (arrival.in_pieces) {
     for (const Line& line : lines) {

@@ -78,8 +78,7 @@ TEST(UriList, WhatFileManagersSend) {
       {"nothing", "", {}},
       {"only line ends", "\r\n\n", {}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
 }
 
 TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
@@ -105,11 +104,9 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
       // a plain path stays a plain path
       {"/tmp/x%41.apk\r\n", {"/tmp/x%41.apk"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.data;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.data;
   // Without a known name of its own, only localhost is this machine.
-  EXPECT_EQ(items_of("file://buildhost/a.apk\r\n", ""),
-            Items{"file://buildhost/a.apk"});
+  EXPECT_EQ(items_of("file://buildhost/a.apk\r\n", ""), Items{"file://buildhost/a.apk"});
 }
 
 // Lists whose last line has no line end, as Chromium and the programs built
@@ -157,8 +154,7 @@ TEST_F(UriListOfFiles, AWholeListWithoutALastLineEndIsInstalled) {
       {"one line names nothing: trusted, it stands alone", "file:///nowhere/a.apk",
        {"/nowhere/a.apk"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
 }
 
 TEST_F(UriListOfFiles, ACutLastLineIsRefused) {
@@ -176,8 +172,7 @@ TEST_F(UriListOfFiles, ACutLastLineIsRefused) {
       {"inside the host part: no local file", u + "/a.apk\nfile://buil"},
       {"between CR and LF", u + "/a.apk\r\n" + u + "/sub/x.apk\r"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.cut;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.cut;
 }
 
 // A list cut or mangled on its way from the source (a compositor's bridge
@@ -207,8 +202,7 @@ TEST(UriList, ADamagedListIsRefusedWhole) {
       {"a line that begins at file://'s slashes",
        "file:///tmp/a.apk\r\n//tmp/b.apk\r\nhttps://example.org/c.apk\r\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.damage;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.damage;
 }
 
 // KWin's repeated blocks open at any byte of a line: each opening inside
@@ -224,8 +218,7 @@ TEST(UriList, ARepeatOpeningAtAnyByteOfFileSchemeIsDamage) {
                                     whole.find("file:///tmp/drop/pkg-1030") -
                                         whole.find("file:///tmp/drop/pkg-1020") - opening) +
                        whole.substr(line);
-    EXPECT_EQ(items_of(data, "h"), std::nullopt)
-        << data.substr(line, 20);
+    EXPECT_EQ(items_of(data, "h"), std::nullopt) << data.substr(line, 20);
   }
   // opening at the line's first byte, the block is whole lines: the same
   // files twice, which these rules cannot tell from a drop of them twice
@@ -283,7 +276,9 @@ TEST_F(UriListOfFiles, AListInPiecesNamesOnlyWhatExists) {
       {"a file deleted since it was selected", u + "/a.apk\r\n" + u + "/gone.apk\r\n", pieces,
        std::nullopt},
       {"the same in one property: the batch ignores it",
-       u + "/a.apk\r\n" + u + "/gone.apk\r\n", {}, Items{d + "/a.apk", d + "/gone.apk"}},
+       u + "/a.apk\r\n" + u + "/gone.apk\r\n",
+       {},
+       Items{d + "/a.apk", d + "/gone.apk"}},
       {"URIs that name no local file are not looked up",
        u + "/a.apk\r\nsftp://server/x.apk\r\nfile://otherhost/y.apk\r\n", pieces,
        Items{d + "/a.apk", "sftp://server/x.apk", "file://otherhost/y.apk"}},
