@@ -388,8 +388,9 @@ if {[section drop]} {
 note "real drop of 10,000 files"
 # 10,000 files: a list of about 500,000 bytes, a little more than the
 # 440,000 that Thunar and PCManFM-Qt sent for 10,000 files. GTK sends it in
-# pieces; Qt in one property, and only to a request that carries the drop's
-# time. The time runs from the source's
+# pieces, and a list in pieces is judged against the files it names before
+# the batch starts; Qt in one property, and only to a request that carries
+# the drop's time. The time runs from the source's
 # XdndDrop (wall clock) to the first start line going into the log.
 set many [make_packages [file join $scratch many-[string repeat x 10]] 10000]
 set list ""
@@ -427,26 +428,6 @@ foreach {how text} {pieces "in pieces (INCR, as GTK)" one "in one property, at t
   row "Real drop of 10,000 files ([string length $list] bytes) $text: drop → first start line" $drop_ms(program,$how) \
       [expr {[info exists drop_ms(baseline,$how)] ? "earlier build: $drop_ms(baseline,$how)" : ""}] "" "well under 100 ms"
 }
-
-# The second reading: the same list with a comment line that makes it an
-# exact number of 262,144-byte pieces, all full, is read twice; without it
-# the last piece is short and one reading is enough.
-set piece 262144
-set pad [expr {$piece - ([string length $list] + 3) % $piece}]
-set full_file [write_file [file join $scratch drop-full.uris] "$list#[string repeat x $pad]\r\n"]
-set short_file $list_file
-start_app
-foreach {how file} [list full $full_file short $short_file] {
-  set ::list_file $file
-  set times {}
-  for {set r 0} {$r < $reps} {incr r} {lappend times [real_drop [list --any-time --incr $piece]]}
-  set measured [lsearch -all -inline -not $times refused]
-  set reading_ms($how) [expr {[llength $measured] ? "[fmt [expr {[median $measured] / 1e3}]] ms" : "refused"}]
-  note "second reading $how: $times"
-}
-set ::list_file $short_file
-row "Real drop of 10,000 files in full pieces of 256 KiB, read twice and compared: drop → first start line" \
-    $reading_ms(full) "last piece short, read once: $reading_ms(short)" "" "–"
 stop_app
 
 }

@@ -6,9 +6,11 @@
 set -eu
 . "$(dirname "$0")/apt.sh"
 
-# libdbus-1-dev: the types of the dock's progress signal (libdbus itself is loaded at run time)
-run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libdbus-1-dev
-  tkdnd fonts-wqy-microhei adb"
+# libdbus-1-dev: the types of the dock's progress signal (libdbus itself is loaded at run time);
+# libxrandr-dev: the names of the X server's outputs, by which an XWayland older than 23.1 says
+# what it is
+run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixes-dev libxrandr-dev
+  libdbus-1-dev tkdnd fonts-wqy-microhei adb"
 # libgtest-dev: the unit tests; xvfb, xauth: xvfb-run; xdotool: the pointer
 # and the keys; procps: kill, which the harness sends the program and the
 # helpers; x11-utils: xprop and xwininfo read the windows' properties;
@@ -25,11 +27,13 @@ run_packages="cmake g++ make pkg-config tcl8.6-dev tk8.6-dev libx11-dev libxfixe
 # libglib2.0-dev: GLib's URI-list reader, the reference that the program's own
 # is compared with; clang and libclang-rt-14-dev (libFuzzer, and the
 # sanitizers' runtimes for clang): the fuzz suite; libxcursor-dev: tkdnd
-# 2.9.5, built from third_party/ for the drop tests against the 2.9 series
+# 2.9.5, built from third_party/ for the drop tests against the 2.9 series;
+# fuse3 (fusermount3) and python3-fusepy mount a file system whose look-ups
+# are slow to answer, for the drop whose list is judged against it
 test_packages="$run_packages libgtest-dev xvfb xauth xdotool procps x11-utils locales libc-l10n
   icoutils binutils lintian desktop-file-utils appstream dpkg-dev git
   sway xwayland mutter python3 python3-gi gir1.2-gtk-4.0 dbus-daemon dbus-bin passwd
-  x11-xserver-utils libglib2.0-dev clang libclang-rt-14-dev libxcursor-dev"
+  x11-xserver-utils libglib2.0-dev clang libclang-rt-14-dev libxcursor-dev fuse3 python3-fusepy"
 # scripts/make-icons.sh: rsvg-convert draws the PNGs, icotool packs the .ico
 icons_packages="librsvg2-bin icoutils"
 

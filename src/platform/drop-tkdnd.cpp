@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "platform/drop_target.h"
+#include "platform/list_judgement.h"
 #include "platform/uri.h"
 #include "platform/x11_selection.h"
 #include "tcl/interp.h"
@@ -37,13 +38,18 @@ namespace {
 
 constexpr const char* assoc_key = "apk::xdnd_drops";
 
-// A source may be silent this long, the whole fetch (of every type tried,
-// and a second reading) take this long, and its list be this large. Real
+// A source may be silent this long, the whole fetch (of every type tried)
+// take this long, and its list be this large. Real
 // drops are far inside: 10,000 long paths are 1 MB, and file managers send
 // them in milliseconds.
 constexpr std::chrono::milliseconds source_silence{3000};
 constexpr std::chrono::milliseconds whole_fetch{10000};
 constexpr std::size_t largest_list = 16 << 20;
+// A list judged against the file system must be judged within this. 10,000
+// local files take milliseconds, and on a share that answers each look-up
+// in a few milliseconds a few seconds; a server that stopped answering
+// (sshfs and NFS's hard mounts wait for good) holds the drop no longer.
+constexpr std::chrono::milliseconds whole_judgement{30000};
 
 // The types that carry dropped files, best first. PCManFM-Qt writes U+FFFD
 // into its text/uri-list for a name that is not UTF-8, while its
@@ -85,7 +91,10 @@ struct PendingDrop {
   Atom finished;  // XdndFinished
   Atom copy;      // XdndActionCopy
   std::unique_ptr<SelectionTransfer> transfer;
-  int watched = -1;  // the connection Tcl watches for the transfer
+  // Once the list is read, while it is judged against the file system.
+  std::unique_ptr<ListJudgement> judgement;
+  std::chrono::steady_clock::time_point judged_by;
+  int watched = -1;  // the descriptor Tcl watches for the transfer or the judgement
   Tcl_TimerToken timer = nullptr;
 };
 
@@ -134,8 +143,10 @@ class XdndDrops {
  public:
   explicit XdndDrops(tcl::Interp& interp) : interp_(interp) {
     Tk_CreateGenericHandler(on_event, this);
-    if (Tk_Window main_window = Tk_MainWindow(interp.get()))
+    if (Tk_Window main_window = Tk_MainWindow(interp.get())) {
       Tk_CreateEventHandler(main_window, StructureNotifyMask, on_main_window_event, this);
+      xwayland_ = is_xwayland(Tk_Display(main_window));
+    }
   }
   XdndDrops(const XdndDrops&) = delete;
   XdndDrops& operator=(const XdndDrops&) = delete;
@@ -268,18 +279,27 @@ class XdndDrops {
     step();
   }
 
-  // Moves the transfer on, and waits for its next event or bound.
+  // Moves the transfer or the judgement on, and waits for its next event
+  // or bound.
   void step() {
     if (!pending_) return;
     PendingDrop& drop = *pending_;
-    if (drop.transfer->advance()) return complete();
+    std::chrono::steady_clock::time_point wake_at;
+    if (drop.judgement) {
+      if (drop.judgement->verdict() || std::chrono::steady_clock::now() >= drop.judged_by)
+        return judged();
+      wake_at = drop.judged_by;
+    } else {
+      if (drop.transfer->advance()) return complete();
+      wake_at = drop.transfer->wake_at();
+    }
     if (drop.watched < 0) {
-      drop.watched = drop.transfer->connection();
+      drop.watched = drop.judgement ? drop.judgement->descriptor() : drop.transfer->connection();
       Tcl_CreateFileHandler(drop.watched, TCL_READABLE, on_readable, this);
     }
     if (drop.timer) Tcl_DeleteTimerHandler(drop.timer);
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(drop.transfer->wake_at() -
-                                                             std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(wake_at - std::chrono::steady_clock::now());
     drop.timer = Tcl_CreateTimerHandler(static_cast<int>(std::max<long long>(left.count(), 0)),
                                         on_timer, this);
   }
@@ -301,22 +321,47 @@ class XdndDrops {
   }
 
   void complete() {
-    PendingDrop drop = take_pending();
     using Outcome = SelectionReply::Outcome;
-    SelectionReply reply = drop.transfer->take_reply();
-    drop.transfer.reset();
-    std::optional<std::vector<std::string>> items;
-    if (reply.outcome == Outcome::ok) items = items_of_uri_list(reply.bytes, this_host());
-    if (!items) {
-      // A source that refused or went away knows that nothing was dropped;
-      // a list cut, mangled or held back on its way must not pass for the
-      // user's, nor vanish without a word.
-      if (reply.outcome != Outcome::refused && reply.outcome != Outcome::gone)
-        call_program({on_damaged_drop_});
-      return send_finished(drop, false);
+    SelectionReply reply = pending_->transfer->take_reply();
+    std::optional<UriList> list;
+    if (reply.outcome == Outcome::ok)
+      list = items_of_uri_list(reply.bytes, this_host(), {reply.in_pieces, xwayland_});
+    if (list && (list->every_path_must_exist || list->last_must_be_dropped)) {
+      // The drop stays pending, the window answering, while its list is
+      // judged against the file system.
+      unwatch(*pending_);
+      pending_->transfer.reset();
+      pending_->judgement = std::make_unique<ListJudgement>(std::move(*list), path_kind);
+      pending_->judged_by = std::chrono::steady_clock::now() + whole_judgement;
+      return step();
     }
+    PendingDrop drop = take_pending();
+    drop.transfer.reset();
+    // A source that refused or went away knows that nothing was dropped.
+    if (!list)
+      return refuse(drop, reply.outcome != Outcome::refused && reply.outcome != Outcome::gone);
+    accept(drop, list->items);
+  }
+
+  // The judgement has a verdict, or ran out of time: a list that could not
+  // be judged is not taken for the user's.
+  void judged() {
+    PendingDrop drop = take_pending();
+    if (drop.judgement->verdict().value_or(false))
+      return accept(drop, drop.judgement->list().items);
+    refuse(drop, true);
+  }
+
+  // A list cut, mangled or held back on its way must not pass for the
+  // user's, nor vanish without a word (`damaged`).
+  void refuse(const PendingDrop& drop, bool damaged) {
+    if (damaged) call_program({on_damaged_drop_});
+    send_finished(drop, false);
+  }
+
+  void accept(const PendingDrop& drop, const std::vector<std::string>& items) {
     std::vector<tcl::Obj> paths;
-    for (const std::string& item : *items) paths.emplace_back(item);
+    for (const std::string& item : items) paths.emplace_back(item);
     send_finished(drop, deliver(tcl::Obj::list(paths)));
   }
 
@@ -340,6 +385,7 @@ class XdndDrops {
   std::string on_drop_;
   std::string on_damaged_drop_;
   std::optional<Drag> drag_;
+  bool xwayland_ = false;
   std::optional<PendingDrop> pending_;
 };
 

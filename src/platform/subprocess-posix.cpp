@@ -15,6 +15,8 @@
 #include <system_error>
 #include <variant>
 
+#include "platform/fd.h"
+
 extern char** environ;
 
 namespace platform {
@@ -24,30 +26,6 @@ namespace {
 std::string error_text(int error) { return std::system_category().message(error); }
 
 CommandResult failure(int error) { return {error_text(error), 0}; }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The spawn objects report a failed set-up through error(), an error number,
 // 0 when they are ready; only a ready one is destroyed.

@@ -58,16 +58,20 @@ bool has_control_byte(std::string_view line) {
 // The form of a line that came whole: a URI (a scheme, then ':') or an
 // absolute path. None for any other line: a bridge that repeats or loses a
 // piece of the list starts a line inside another (":///tmp/a.apk",
-// "mp/a.apk").
-enum class Form { file_uri, other_uri, path };
+// "mp/a.apk"), or inside "file://" ("ile:///tmp/a.apk", "//tmp/a.apk").
+enum class Form { uri, path };
 std::optional<Form> form_of_line(std::string_view line) {
   if (line.front() == '/') return Form::path;
   auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!is_letter(line.front())) return std::nullopt;
   for (std::size_t i = 1; i < line.size(); ++i) {
     char c = line[i];
-    if (c == ':') return equal_ignoring_case(line.substr(0, i), "file") ? Form::file_uri
-                                                                         : Form::other_uri;
+    if (c == ':') {
+      std::string_view scheme = line.substr(0, i);
+      for (std::string_view tail : {"ile", "le", "e"})
+        if (equal_ignoring_case(scheme, tail)) return std::nullopt;
+      return Form::uri;
+    }
     if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
       return std::nullopt;
   }
@@ -82,9 +86,8 @@ bool ends_inside_escape(std::string_view line) {
 // Whether the last item, whose line had no line end, is what the source
 // named rather than where a cut fell: an existing file or folder, and not a
 // folder that holds another item of the list (a cut after "file:///dir/").
-bool names_what_was_dropped(std::string_view line, const std::string& item,
-                            const std::vector<std::string>& items, PathKindOf kind_of) {
-  if (ends_inside_escape(line) || !item.starts_with('/')) return false;
+bool last_names_what_was_dropped(const std::vector<std::string>& items, PathKindOf kind_of) {
+  const std::string& item = items.back();
   PathKind kind = kind_of(item);
   if (kind == PathKind::missing) return false;
   if (kind != PathKind::directory) return true;
@@ -115,13 +118,12 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
-                                                          std::string_view this_host,
-                                                          PathKindOf kind_of) {
-  if (data.size() == cut_list_size) return std::nullopt;
+std::optional<UriList> items_of_uri_list(std::string_view data, std::string_view this_host,
+                                         ListArrival arrival) {
+  if (arrival.xwayland && data.size() == cut_list_size) return std::nullopt;
   // Some sources end the data with a NUL.
   while (!data.empty() && data.back() == '\0') data.remove_suffix(1);
-  std::vector<std::string> items;
+  UriList list;
   std::optional<Form> list_form;
   // Chromium, and the programs built on it, end no last line: a missing
   // line end is no sign of a cut by itself.
@@ -134,18 +136,29 @@ std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
     if (ended && line.ends_with('\r')) line.remove_suffix(1);
     if (has_control_byte(line)) return std::nullopt;
     if (line.empty() || line.front() == '#') continue;
-    // Every real source keeps one form throughout: a repeat that opens inside
-    // "file://" reads as a path or as a URI of scheme "ile", "le" or "e".
+    // Every real source sends paths alone or URIs alone: a repeat that opens
+    // inside "file://" at "//" or "/" reads as a path among URIs.
     std::optional<Form> form = form_of_line(line);
     if (!form || (list_form && *form != *list_form)) return std::nullopt;
     list_form = form;
-    items.push_back(item_of_uri(line, this_host));
+    list.items.push_back(item_of_uri(line, this_host));
     if (!ended) unended = line;
   }
-  if (!unended.empty() && items.size() > 1 &&
-      !names_what_was_dropped(unended, items.back(), items, kind_of))
-    return std::nullopt;
-  return items;
+  if (!unended.empty() && list.items.size() > 1) {
+    if (ends_inside_escape(unended) || !list.items.back().starts_with('/')) return std::nullopt;
+    list.last_must_be_dropped = true;
+  }
+  list.every_path_must_exist = arrival.in_pieces;
+  return list;
+}
+
+bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of) {
+  if (list.every_path_must_exist) {
+    // A URI that names no local file is the batch's to ignore, as ever.
+    for (const std::string& item : list.items)
+      if (item.starts_with('/') && kind_of(item) == PathKind::missing) return false;
+  }
+  return !list.last_must_be_dropped || last_names_what_was_dropped(list.items, kind_of);
 }
 
 }  // namespace platform

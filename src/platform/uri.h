@@ -16,11 +16,28 @@ namespace platform {
 // way, and the bytes of names that are not UTF-8 too.
 std::string percent_decode(std::string_view text);
 
-// A list of exactly this many bytes is taken as cut: a pipe's buffer, where
-// a cut can land on a line end and leave every line looking whole.
+// A list of exactly this many bytes, through a Wayland compositor's bridge,
+// is taken as cut: a pipe's buffer, where a cut can land on a line end and
+// leave every line looking whole.
 constexpr std::size_t cut_list_size = 65536;
 
-// What a path names, for the judgement of a last line without a line end.
+// How a list reached the program, as far as its damage goes.
+struct ListArrival {
+  bool in_pieces = false;  // sent in pieces (INCR), where a bridge may splice
+  bool xwayland = false;   // the X server is a Wayland compositor's bridge
+};
+
+// A list read from its bytes, and what of it is still to be judged against
+// the file system (`list_names_what_was_dropped`) before any of it is used.
+struct UriList {
+  std::vector<std::string> items;
+  // Arrived in pieces: every local path must name a file or a folder.
+  bool every_path_must_exist = false;
+  // The last line had no line end: its item must name what was dropped.
+  bool last_must_be_dropped = false;
+};
+
+// What a path names, for the judgement of a list against the file system.
 using PathKindOf = PathKind (*)(const std::string& path);
 
 // The items of a text/uri-list, in order: one URI a line, the line ended by
@@ -30,25 +47,34 @@ using PathKindOf = PathKind (*)(const std::string& path);
 // `this_host`, in any letter case) gives its path, decoded to bytes and
 // otherwise untouched: spaces at either end, a raw '#' and an escape that is
 // not valid belong to the name as they came, and "%2F" is a '/' like any
-// other byte. Anything else, a file on another host or a file URI whose name
-// would hold a NUL among them, is kept as it came: never read as a path
-// relative to this program. A list of absolute paths gives them as they are.
+// other byte. Anything else, a file on another host, a URI of another scheme
+// or a file URI whose name would hold a NUL among them, is kept as it came:
+// never read as a path relative to this program. A list of absolute paths
+// gives them as they are. Reads bytes only, never the file system.
 //
 // None when the list did not arrive whole (damaged):
 //  - a line, a comment too, holds a control byte (a NUL, a CR that is not
 //    part of a CRLF);
 //  - a line is neither a URI (a scheme, then ':') nor an absolute path;
-//  - the lines mix forms: every real source sends every line as a file URI,
-//    or every line as a path, or only URIs of other schemes; a repeat that
-//    opens inside "file://" reads as a path or another scheme;
-//  - the list is cut_list_size bytes long;
-//  - in a list of several lines, the last has no line end and does not name
-//    what was dropped: it ends inside a %XX escape, names nothing that
-//    `kind_of` finds, names a folder above another item of the list, or is
-//    no local path at all.
+//  - a line begins inside "file://": a URI of scheme "ile", "le" or "e", or
+//    an absolute path among URIs (a repeat that opens at "//" or "/");
+//  - the lines mix paths and URIs: every real source sends every line as a
+//    URI (file URIs, and others beside them from a browser or a file
+//    manager's search), or every line as a path;
+//  - the list is cut_list_size bytes long and came through XWayland;
+//  - in a list of several lines, the last has no line end and cannot name
+//    what was dropped: it ends inside a %XX escape, or is no local path.
 // Whole lines that come twice are no damage: the same file dropped twice.
-std::optional<std::vector<std::string>> items_of_uri_list(std::string_view data,
-                                                          std::string_view this_host,
-                                                          PathKindOf kind_of = path_kind);
+std::optional<UriList> items_of_uri_list(std::string_view data, std::string_view this_host,
+                                         ListArrival arrival = {});
+
+// Whether a list read whole names what was dropped, by the file system (a
+// call of `kind_of` a path, which may wait on a slow mount): where it
+// arrived in pieces, every local path names a file or a folder, since a
+// piece spliced from another list makes lines that name nothing; where its
+// last line had no line end, that line names an existing file or folder,
+// and not a folder above another item (a cut after "file:///dir/"). False
+// is damage, like items_of_uri_list's none.
+bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of = path_kind);
 
 }  // namespace platform

@@ -2,12 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -249,13 +251,10 @@ struct SelectionTransfer::State {
     incr = XInternAtom(display.get(), "INCR", False);
   }
 
-  // Asks for the data anew: the first reading of the next target, or the
-  // second of this one.
+  // Asks for the data of the current target.
   void ask() {
     last_sign = Clock::now();
     in_pieces = false;
-    all_full = true;
-    piece_size = 0;
     data.clear();
     XConvertSelection(display.get(), selection, targets[target], property, requestor->get(), time);
     XFlush(display.get());
@@ -264,28 +263,14 @@ struct SelectionTransfer::State {
   void finish(Outcome outcome, std::string bytes = {}) {
     reply.outcome = outcome;
     reply.bytes = std::move(bytes);
-    reply.readings = reading;
+    reply.in_pieces = in_pieces;
     over = true;
   }
 
   // The owner has no data of this type: the next one is worth asking for.
   void refused() {
-    // Answered once, refused the second time: not the same data twice.
-    if (reading == 2) return finish(Outcome::unsteady);
     if (++target >= targets.size()) return finish(Outcome::refused);
-    reading = 1;
     ask();
-  }
-
-  // A whole reading of the current target.
-  void read(std::string bytes) {
-    if (reading == 1 && in_pieces && all_full) {
-      first = std::move(bytes);
-      reading = 2;
-      return ask();
-    }
-    if (reading == 2 && bytes != first) return finish(Outcome::unsteady);
-    finish(Outcome::ok, std::move(bytes));
   }
 
   void handle(const XEvent& event) {
@@ -308,7 +293,7 @@ struct SelectionTransfer::State {
       if (!answer) return too_large ? finish(Outcome::too_large) : refused();
       if (answer->type != incr) {
         if (answer->format != 8) return refused();
-        return read(std::move(answer->bytes));
+        return finish(Outcome::ok, std::move(answer->bytes));
       }
       // Deleting the INCR property asked for the first piece.
       in_pieces = true;
@@ -321,10 +306,9 @@ struct SelectionTransfer::State {
                                                   limits.max_bytes - data.size(), too_large);
     if (display.failed()) return finish(Outcome::broken);
     if (!piece) return too_large ? finish(Outcome::too_large) : refused();
-    if (piece->length == 0) return read(std::move(data));  // the empty piece ends it
+    // the empty piece ends it
+    if (piece->length == 0) return finish(Outcome::ok, std::move(data));
     if (piece->format != 8) return refused();
-    if (piece_size == 0) piece_size = piece->bytes.size();
-    all_full = all_full && piece->bytes.size() == piece_size;
     data += piece->bytes;
   }
 
@@ -339,13 +323,9 @@ struct SelectionTransfer::State {
   Atom incr = None;
 
   std::size_t target = 0;
-  int reading = 1;
   Clock::time_point last_sign;
   bool in_pieces = false;
-  bool all_full = true;
-  std::size_t piece_size = 0;
-  std::string data;   // of the pieces so far
-  std::string first;  // the first reading, while the second is under way
+  std::string data;  // of the pieces so far
   bool over = false;
   SelectionReply reply;
 };
@@ -393,5 +373,24 @@ bool SelectionTransfer::advance() {
 bool SelectionTransfer::done() const { return state_->over; }
 
 SelectionReply SelectionTransfer::take_reply() { return std::move(state_->reply); }
+
+bool is_xwayland(Display* display) {
+  int opcode = 0, event_base = 0, error_base = 0;
+  // XWayland 23.1 and later have the extension; the earlier ones (Debian
+  // 12's 22.1) only name their outputs after themselves, "XWAYLAND0".
+  if (XQueryExtension(display, "XWAYLAND", &opcode, &event_base, &error_base)) return true;
+  if (!XRRQueryExtension(display, &event_base, &error_base)) return false;
+  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
+      XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)), XRRFreeScreenResources);
+  if (!resources) return false;
+  for (int i = 0; i < resources->noutput; ++i) {
+    std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
+        XRRGetOutputInfo(display, resources.get(), resources->outputs[i]), XRRFreeOutputInfo);
+    if (output && std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
+                      .starts_with("XWAYLAND"))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace platform

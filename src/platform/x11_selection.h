@@ -27,13 +27,16 @@ struct SelectionReply {
     gone,       // no owner any more, or another one: the data will never come
     too_slow,   // silent for `silence`, or past the deadline
     too_large,  // more than `max_bytes`
-    unsteady,   // read twice (below), the two readings differ
     broken,     // an X error on the transfer's connection, or the connection lost
   };
   Outcome outcome = Outcome::refused;
-  std::string bytes;  // when ok
-  int readings = 0;   // of the type that answered
+  std::string bytes;       // when ok
+  bool in_pieces = false;  // the bytes came in pieces (INCR), where a bridge may splice
 };
+
+// Whether the X server is XWayland, a Wayland compositor's bridge to X
+// clients: it says so by its XWAYLAND extension, or by its outputs' names.
+bool is_xwayland(Display* display);
 
 // One transfer of the bytes of `selection`, on a connection of its own to the
 // display, so that it runs beside the caller's event loop instead of in
@@ -49,11 +52,6 @@ struct SelectionReply {
 // (it ends, or its window is destroyed, or another client takes the
 // selection) is seen at once through the XFixes extension, where the server
 // has it.
-//
-// Data that arrived in pieces all of one size (all "full": a piece that the
-// owner filled up to its size, as a bridge does that hands over its buffer
-// whole with stale bytes in it) is asked for a second time, and two readings
-// that differ are `unsteady`. A list of real data ends in a shorter piece.
 //
 // An X error on the transfer's connection (the owner destroys the
 // requestor's window, or rewrites a property between two reads of it) or

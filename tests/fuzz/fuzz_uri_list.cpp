@@ -9,11 +9,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view list(reinterpret_cast<const char*>(data), size);
-  reference::Comparison c =
-      reference::compare_with_glib(list, "buildhost", reference::corpus_path_kind);
-  if (!c.unexplained.empty()) {
-    std::fprintf(stderr, "the program and GLib part by no rule: %s\n", c.unexplained.c_str());
-    std::abort();
+  // in one property from an X client, and in pieces through XWayland
+  for (platform::ListArrival arrival :
+       {platform::ListArrival{}, platform::ListArrival{true, true}}) {
+    reference::Comparison c =
+        reference::compare_with_glib(list, "buildhost", arrival, reference::corpus_path_kind);
+    if (!c.unexplained.empty()) {
+      std::fprintf(stderr, "the program and GLib part by no rule (%s): %s\n",
+                   arrival.in_pieces ? "in pieces through XWayland" : "in one property",
+                   c.unexplained.c_str());
+      std::abort();
+    }
   }
   return 0;
 }

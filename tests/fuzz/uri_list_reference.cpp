@@ -137,9 +137,9 @@ std::optional<std::string> local_path(const Line& line, std::string_view this_ho
 }
 
 std::set<std::string_view> damage(std::string_view data, std::string_view this_host,
-                                  platform::PathKindOf kind_of) {
+                                  platform::ListArrival arrival, platform::PathKindOf kind_of) {
   std::set<std::string_view> rules;
-  if (data.size() == platform::cut_list_size) rules.insert(pipe_size);
+  if (arrival.xwayland && data.size() == platform::cut_list_size) rules.insert(pipe_size);
   for (const Line& line : all_lines(data))
     if (has_control_byte(line.text)) rules.insert(control_byte);
   std::vector<Line> lines = item_lines(data);
@@ -148,10 +148,24 @@ std::set<std::string_view> damage(std::string_view data, std::string_view this_h
     if (has_control_byte(line.text)) continue;
     Form form = form_of(line.text);
     if (form == Form::none) rules.insert(not_a_line);
+    std::string_view scheme = line.text.substr(0, line.text.find(':'));
+    if (form == Form::other_uri &&
+        (equal_ignoring_case(scheme, "ile") || equal_ignoring_case(scheme, "le") ||
+         equal_ignoring_case(scheme, "e")))
+      rules.insert(inside_file);
     forms.insert(form);
   }
-  forms.erase(Form::none);
-  if (forms.size() > 1) rules.insert(mixed_forms);
+  if (forms.contains(Form::path) &&
+      (forms.contains(Form::file_uri) || forms.contains(Form::other_uri)))
+    rules.insert(path_among_uris);
+  if (arrival.in_pieces) {
+    for (const Line& line : lines) {
+      if (has_control_byte(line.text)) continue;
+      std::optional<std::string> path = local_path(line, this_host);
+      if (path && path->starts_with('/') && kind_of(*path) == platform::PathKind::missing)
+        rules.insert(names_nothing);
+    }
+  }
   if (lines.size() > 1 && !lines.back().ended) {
     std::string_view last = lines.back().text;
     std::size_t percent = last.rfind('%');
@@ -180,17 +194,34 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 platform::PathKind corpus_path_kind(const std::string& path) {
+  std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.starts_with("new-") || name.starts_with("old-")) {
+    const char letter = name[0] == 'n' ? 'n' : 'o';
+    bool whole = name.size() >= 14 && name.substr(8, 1) == "-" && name.ends_with(".apk");
+    for (std::size_t i = 4; whole && i < 8; ++i) whole = g_ascii_isdigit(name[i]);
+    for (std::size_t i = 9; whole && i + 4 < name.size(); ++i) whole = name[i] == letter;
+    return whole ? platform::PathKind::regular_file : platform::PathKind::missing;
+  }
   if (path.ends_with(".apk")) return platform::PathKind::regular_file;
   if (path.ends_with("/") || path.ends_with("/drop")) return platform::PathKind::directory;
   return platform::PathKind::missing;
 }
 
+std::optional<std::vector<std::string>> program_items(std::string_view data,
+                                                      std::string_view this_host,
+                                                      platform::ListArrival arrival,
+                                                      platform::PathKindOf kind_of) {
+  std::optional<platform::UriList> list = platform::items_of_uri_list(data, this_host, arrival);
+  if (!list || !platform::list_names_what_was_dropped(*list, kind_of)) return std::nullopt;
+  return std::move(list->items);
+}
+
 Comparison compare_with_glib(std::string_view data, std::string_view this_host,
-                             platform::PathKindOf kind_of) {
+                             platform::ListArrival arrival, platform::PathKindOf kind_of) {
   Comparison result;
-  std::optional<std::vector<std::string>> ours =
-      platform::items_of_uri_list(data, this_host, kind_of);
-  std::set<std::string_view> damaged = damage(data, this_host, kind_of);
+  std::optional<std::vector<std::string>> ours = program_items(data, this_host, arrival, kind_of);
+  std::set<std::string_view> damaged = damage(data, this_host, arrival, kind_of);
+  result.refused = !ours;
   if (!ours) {
     if (damaged.empty()) result.unexplained = "refused whole by no rule";
     result.rules = damaged;

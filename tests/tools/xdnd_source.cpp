@@ -25,11 +25,6 @@
 //     --stop-after-first-piece
 //                        sends the first piece of a transfer in pieces and
 //                        then nothing more, alive; prints "stopped"
-//     --garble-first FILE
-//                        the first answer to each type sends the bytes of
-//                        FILE after the data (as a compositor's bridge that
-//                        hands over its buffer whole, stale bytes and all);
-//                        later answers send the data alone
 //     --types-in-enter   names the offered types (three at most) in XdndEnter
 //                        itself and sets no XdndTypeList, as sources do
 //                        that offer three or fewer
@@ -44,13 +39,14 @@
 //                        from the same window and drops whatever the
 //                        target's status said; prints "second status 0|1"
 //                        and waits for two XdndFinished
+//     --wait-finished S  waits S seconds of silence for XdndFinished (20)
 //
 // Drops on the XdndAware window under the root point X,Y. Prints
 // "aware 0x…" (the window it found), "dropped µs" (the wall-clock time of
 // the drop, for benchmarks), then "requested TYPE" for each request
 // it answered ("ignored TYPE" when silent), and "finished 0x… accepted ACTION" (the window that the
 // target's XdndFinished names, whether it took the drop, the action) or
-// "no finished" after 20 s without one.
+// "no finished" after 20 s (--wait-finished) without one.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -176,7 +172,7 @@ int main(int argc, char** argv) {
   std::string chromium;
   long hold_ms = 0;
   bool stop_after_first_piece = false;
-  std::string garble_first;
+  int wait_finished = 20;
   bool second_drop = false;
   bool types_in_enter = false;
   std::string break_what;
@@ -209,14 +205,12 @@ int main(int argc, char** argv) {
       hold_ms = std::stol(value());
     } else if (arg == "--stop-after-first-piece") {
       stop_after_first_piece = true;
-    } else if (arg == "--garble-first") {
-      std::ifstream file(value(), std::ios::binary);
-      if (!file) fail("cannot read the --garble-first file");
-      garble_first.assign(std::istreambuf_iterator<char>(file), {});
     } else if (arg == "--types-in-enter") {
       types_in_enter = true;
     } else if (arg == "--break") {
       break_what = value();
+    } else if (arg == "--wait-finished") {
+      wait_finished = std::stoi(value());
     } else if (arg == "--second-drop") {
       second_drop = true;
     } else {
@@ -295,7 +289,6 @@ int main(int argc, char** argv) {
   };
   bool dragged_again = false;
   int finished_left = second_drop ? 2 : 1;
-  std::map<Atom, int> answers;  // by type, for --garble-first
 
   Time drop_time = server_time();
   send_message(target, "XdndDrop", source, 0, drop_time, 0, 0);
@@ -313,7 +306,7 @@ int main(int argc, char** argv) {
 
   std::map<std::pair<Window, Atom>, Transfer> transfers;  // by requestor and property
   for (XEvent event;;) {
-    if (!next_event(event, 20)) {
+    if (!next_event(event, wait_finished)) {
       std::printf("no finished\n");
       return 0;
     }
@@ -364,7 +357,6 @@ int main(int argc, char** argv) {
       for (const auto& offer : offers) {
         if (offer.first != name) continue;
         std::string data = offer.second;
-        if (!garble_first.empty() && ++answers[request.target] == 1) data += garble_first;
         if (incr && data.size() > incr) {
           XSelectInput(display, request.requestor, PropertyChangeMask);
           long size = static_cast<long>(data.size());

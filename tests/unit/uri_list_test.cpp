@@ -8,6 +8,17 @@
 namespace {
 
 using Items = std::vector<std::string>;
+using platform::ListArrival;
+
+// The reading of the bytes, then the judgement against the file system, as
+// a drop runs them.
+std::optional<Items> items_of(std::string_view data, std::string_view this_host,
+                              ListArrival arrival = {},
+                              platform::PathKindOf kind_of = platform::path_kind) {
+  std::optional<platform::UriList> list = platform::items_of_uri_list(data, this_host, arrival);
+  if (!list || !platform::list_names_what_was_dropped(*list, kind_of)) return std::nullopt;
+  return list->items;
+}
 
 TEST(PercentDecode, BytesThenUtf8) {
   struct Case {
@@ -67,8 +78,7 @@ TEST(UriList, WhatFileManagersSend) {
       {"nothing", "", {}},
       {"only line ends", "\r\n\n", {}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
 }
 
 TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
@@ -83,16 +93,20 @@ TEST(UriList, WhatNamesNoLocalFileIsKeptAsItCame) {
       {"file:a.apk\r\n", {"file:a.apk"}},
       {"https://example.org/a.apk\r\nsmb://server/share/a.apk\r\n",
        {"https://example.org/a.apk", "smb://server/share/a.apk"}},
+      // a browser's links, a file manager's recent or search view beside
+      // local files: the local files are installed, the rest ignored
+      {"file:///tmp/a.apk\r\nsftp://server/home/u/b.apk\r\ntrash:///c.apk\r\n",
+       {"/tmp/a.apk", "sftp://server/home/u/b.apk", "trash:///c.apk"}},
+      {"https://example.org/a.apk\r\nfile:///tmp/b.apk\r\n",
+       {"https://example.org/a.apk", "/tmp/b.apk"}},
       // a NUL would end the name early for the system: another file
       {"file:///tmp/a.apk%00.txt\r\n", {"file:///tmp/a.apk%00.txt"}},
       // a plain path stays a plain path
       {"/tmp/x%41.apk\r\n", {"/tmp/x%41.apk"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.data;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.data;
   // Without a known name of its own, only localhost is this machine.
-  EXPECT_EQ(platform::items_of_uri_list("file://buildhost/a.apk\r\n", ""),
-            Items{"file://buildhost/a.apk"});
+  EXPECT_EQ(items_of("file://buildhost/a.apk\r\n", ""), Items{"file://buildhost/a.apk"});
 }
 
 // Lists whose last line has no line end, as Chromium and the programs built
@@ -140,8 +154,7 @@ TEST_F(UriListOfFiles, AWholeListWithoutALastLineEndIsInstalled) {
       {"one line names nothing: trusted, it stands alone", "file:///nowhere/a.apk",
        {"/nowhere/a.apk"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), c.items) << c.source;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), c.items) << c.source;
 }
 
 TEST_F(UriListOfFiles, ACutLastLineIsRefused) {
@@ -159,8 +172,7 @@ TEST_F(UriListOfFiles, ACutLastLineIsRefused) {
       {"inside the host part: no local file", u + "/a.apk\nfile://buil"},
       {"between CR and LF", u + "/a.apk\r\n" + u + "/sub/x.apk\r"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), std::nullopt) << c.cut;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.cut;
 }
 
 // A list cut or mangled on its way from the source (a compositor's bridge
@@ -186,11 +198,11 @@ TEST(UriList, ADamagedListIsRefusedWhole) {
       {"a scheme without its colon", "file///tmp/a.apk\r\n"},
       {"a path among file URIs", "file:///tmp/a.apk\r\n/tmp/b.apk\r\n"},
       {"a file URI among paths", "/tmp/a.apk\nfile:///tmp/b.apk\n"},
-      {"a URI of another scheme among file URIs",
-       "https://example.org/a.apk\r\nfile:///tmp/b.apk\r\n"},
+      {"a line that begins inside file://, alone", "ile:///tmp/a.apk\r\n"},
+      {"a line that begins at file://'s slashes",
+       "file:///tmp/a.apk\r\n//tmp/b.apk\r\nhttps://example.org/c.apk\r\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::items_of_uri_list(c.data, "buildhost"), std::nullopt) << c.damage;
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "buildhost"), std::nullopt) << c.damage;
 }
 
 // KWin's repeated blocks open at any byte of a line: each opening inside
@@ -206,17 +218,17 @@ TEST(UriList, ARepeatOpeningAtAnyByteOfFileSchemeIsDamage) {
                                     whole.find("file:///tmp/drop/pkg-1030") -
                                         whole.find("file:///tmp/drop/pkg-1020") - opening) +
                        whole.substr(line);
-    EXPECT_EQ(platform::items_of_uri_list(data, "h"), std::nullopt)
-        << data.substr(line, 20);
+    EXPECT_EQ(items_of(data, "h"), std::nullopt) << data.substr(line, 20);
   }
   // opening at the line's first byte, the block is whole lines: the same
   // files twice, which these rules cannot tell from a drop of them twice
-  EXPECT_TRUE(platform::items_of_uri_list(whole + whole.substr(0, line), "h"));
+  EXPECT_TRUE(items_of(whole + whole.substr(0, line), "h"));
 }
 
 // sway with PCManFM-Qt cut at a pipe's 65,536 bytes; a cut there may fall on
-// a line end, and then every line is whole.
-TEST(UriList, AListOfAPipesSizeIsTakenAsCut) {
+// a line end, and then every line is whole. Only a Wayland compositor's
+// bridge cuts there: Chromium on X11 sends such a list whole.
+TEST(UriList, AListOfAPipesSizeIsTakenAsCutThroughXWaylandOnly) {
   auto list_of = [](std::size_t size) {
     std::string data;
     const std::string line = "file:///tmp/drop/" + std::string(100, 'x') + ".apk\r\n";
@@ -224,11 +236,14 @@ TEST(UriList, AListOfAPipesSizeIsTakenAsCut) {
     std::string last = "file:///tmp/drop/" + std::string(size - data.size() - 23, 'y') + ".apk\r\n";
     return data + last;
   };
-  for (std::size_t size : {65535u, 65536u, 65537u}) {
-    std::string data = list_of(size);
-    ASSERT_EQ(data.size(), size);
-    EXPECT_EQ(platform::items_of_uri_list(data, "h").has_value(), size != platform::cut_list_size)
-        << size;
+  for (bool xwayland : {false, true}) {
+    for (std::size_t size : {65535u, 65536u, 65537u}) {
+      std::string data = list_of(size);
+      ASSERT_EQ(data.size(), size);
+      EXPECT_EQ(platform::items_of_uri_list(data, "h", {.xwayland = xwayland}).has_value(),
+                !xwayland || size != platform::cut_list_size)
+          << size << (xwayland ? " through XWayland" : "");
+    }
   }
 }
 
@@ -240,7 +255,59 @@ TEST(UriList, ALargeDropArrivesWhole) {
     expected.push_back(name);
     data += "file:///tmp/drop/%E5%8C%85%20" + std::to_string(i) + ".apk\r\n";
   }
-  EXPECT_EQ(platform::items_of_uri_list(data, "h"), expected);
+  EXPECT_EQ(items_of(data, "h"), expected);
+}
+
+// A list that arrived in pieces is judged against the files it names: a
+// piece of another list spliced into it makes lines that name nothing. A
+// list in one property is judged only by its unended last line.
+TEST_F(UriListOfFiles, AListInPiecesNamesOnlyWhatExists) {
+  const ListArrival pieces{.in_pieces = true};
+  struct Case {
+    const char* what;
+    std::string data;
+    ListArrival arrival;
+    std::optional<Items> items;
+  } cases[] = {
+      {"every path exists", u + "/a.apk\r\n" + u + "/sub\r\n" + u + "/b%20c.apk\r\n", pieces,
+       Items{d + "/a.apk", d + "/sub", d + "/b c.apk"}},
+      {"a line joined from two lists", u + "/a.apk\r\n" + u + "/suer/y.apk\r\n", pieces,
+       std::nullopt},
+      {"a file deleted since it was selected", u + "/a.apk\r\n" + u + "/gone.apk\r\n", pieces,
+       std::nullopt},
+      {"the same in one property: the batch ignores it",
+       u + "/a.apk\r\n" + u + "/gone.apk\r\n",
+       {},
+       Items{d + "/a.apk", d + "/gone.apk"}},
+      {"URIs that name no local file are not looked up",
+       u + "/a.apk\r\nsftp://server/x.apk\r\nfile://otherhost/y.apk\r\n", pieces,
+       Items{d + "/a.apk", "sftp://server/x.apk", "file://otherhost/y.apk"}},
+      {"a list of paths", d + "/a.apk\n" + d + "/nothing.apk\n", pieces, std::nullopt},
+      {"Chromium's form in pieces, its last line a folder above another item",
+       u + "/sub/x.apk\n" + u + "/sub", pieces, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(items_of(c.data, "h", c.arrival), c.items) << c.what;
+}
+
+// The reading is of bytes alone; what the file system is asked is said, and
+// asked by the judgement only.
+TEST(UriList, TheReadingAsksTheFileSystemNothing) {
+  struct Case {
+    std::string data;
+    ListArrival arrival;
+    bool every_path, last;
+  } cases[] = {
+      {"file:///a.apk\r\nfile:///b.apk\r\n", {}, false, false},
+      {"file:///a.apk\r\nfile:///b.apk\r\n", {.in_pieces = true}, true, false},
+      {"file:///a.apk\nfile:///b.apk", {}, false, true},
+      {"file:///a.apk", {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<platform::UriList> list = platform::items_of_uri_list(c.data, "", c.arrival);
+    ASSERT_TRUE(list) << c.data;
+    EXPECT_EQ(list->every_path_must_exist, c.every_path) << c.data;
+    EXPECT_EQ(list->last_must_be_dropped, c.last) << c.data;
+  }
 }
 
 }  // namespace
