@@ -28,7 +28,7 @@
 
 #include "platform/drop_target.h"
 #include "platform/list_judgement.h"
-#include "platform/uri.h"
+#include "readers/uri.h"
 #include "platform/x11_selection.h"
 #include "tcl/interp.h"
 
@@ -323,9 +323,9 @@ class XdndDrops {
   void complete() {
     using Outcome = SelectionReply::Outcome;
     SelectionReply reply = pending_->transfer->take_reply();
-    std::optional<UriList> list;
+    std::optional<readers::UriList> list;
     if (reply.outcome == Outcome::ok)
-      list = items_of_uri_list(reply.bytes, this_host(), {reply.in_pieces, xwayland_});
+      list = readers::items_of_uri_list(reply.bytes, this_host(), {reply.in_pieces, xwayland_});
     if (list && (list->every_path_must_exist || list->last_must_be_dropped)) {
       // The drop stays pending, the window answering, while its list is
       // judged against the file system.

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "platform/hdrop_list.h"
+#include "readers/hdrop_list.h"
 #include "platform/win32.h"
 
 #include <shlobj.h>
@@ -12,9 +12,9 @@
 namespace platform::win32 {
 
 // The portable reader's layout is the system's own.
-static_assert(sizeof(DROPFILES) == hdrop_header_size);
-static_assert(offsetof(DROPFILES, pFiles) == hdrop_files_offset);
-static_assert(offsetof(DROPFILES, fWide) == hdrop_wide_offset);
+static_assert(sizeof(DROPFILES) == readers::hdrop_header_size);
+static_assert(offsetof(DROPFILES, pFiles) == readers::hdrop_files_offset);
+static_assert(offsetof(DROPFILES, fWide) == readers::hdrop_wide_offset);
 
 namespace {
 
@@ -32,7 +32,7 @@ std::wstring ansi_to_wide(std::string_view text, UINT code_page) {
 std::vector<std::string> dropped_file_paths(const void* block, std::size_t size,
                                             UINT ansi_code_page) {
   auto decode = [&](std::string_view name) { return to_utf8(ansi_to_wide(name, ansi_code_page)); };
-  return read_hdrop_list(std::string_view(static_cast<const char*>(block), size), decode);
+  return readers::read_hdrop_list(std::string_view(static_cast<const char*>(block), size), decode);
 }
 
 UINT system_ansi_code_page() {

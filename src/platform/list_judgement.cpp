@@ -13,6 +13,35 @@
 
 namespace platform {
 
+namespace {
+
+// Whether the last item, whose line had no line end, is what the source
+// named rather than where a cut fell: an existing file or folder, and not a
+// folder that holds another item of the list (a cut after "file:///dir/").
+bool last_names_what_was_dropped(const std::vector<std::string>& items, PathKindOf kind_of) {
+  const std::string& item = items.back();
+  PathKind kind = kind_of(item);
+  if (kind == PathKind::missing) return false;
+  if (kind != PathKind::directory) return true;
+  std::string folder = item;
+  while (folder.ends_with('/')) folder.pop_back();
+  folder += '/';
+  for (std::size_t i = 0; i + 1 < items.size(); ++i)
+    if (items[i].starts_with(folder)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of) {
+  if (list.every_path_must_exist) {
+    // A URI that names no local file is the batch's to ignore, as ever.
+    for (const std::string& item : list.items)
+      if (item.starts_with('/') && kind_of(item) == PathKind::missing) return false;
+  }
+  return !list.last_must_be_dropped || last_names_what_was_dropped(list.items, kind_of);
+}
+
 struct ListJudgement::Shared {
   explicit Shared(UriList list) : list(std::move(list)) {}
   const UriList list;

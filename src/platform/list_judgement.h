@@ -7,9 +7,24 @@
 #include <memory>
 #include <optional>
 
-#include "platform/uri.h"
+#include "platform/filesystem.h"
+#include "readers/uri.h"
 
 namespace platform {
+
+using readers::UriList;
+
+// What a path names, for the judgement of a list against the file system.
+using PathKindOf = PathKind (*)(const std::string& path);
+
+// Whether a list read whole names what was dropped, by the file system (a
+// call of `kind_of` a path, which may wait on a slow mount): where it
+// arrived in pieces, every local path names a file or a folder, since a
+// piece spliced from another list makes lines that name nothing; where its
+// last line had no line end, that line names an existing file or folder,
+// and not a folder above another item (a cut after "file:///dir/"). False
+// is damage, like items_of_uri_list's none.
+bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of = path_kind);
 
 // Runs list_names_what_was_dropped on a thread of its own. The caller
 // watches `descriptor()` for reading and asks `verdict()` when it is

@@ -7,7 +7,7 @@
 
 #include "platform/subprocess.h"
 #include "platform/win32.h"
-#include "platform/windows_command_line.h"
+#include "readers/windows_command_line.h"
 
 namespace platform {
 
@@ -205,7 +205,7 @@ class WindowsCommandRunner : public CommandRunner {
     if (!program) return failure(ERROR_FILE_NOT_FOUND);
     std::vector<std::wstring> args{*program};
     for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(win32::to_wide(argv[i]));
-    std::wstring command_line = windows_command_line(args);
+    std::wstring command_line = readers::windows_command_line(args);
 
     // Inheritable, as the handle list demands; the list keeps them from
     // reaching any other child.

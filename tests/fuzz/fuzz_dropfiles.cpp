@@ -1,4 +1,4 @@
-// libFuzzer target: the CF_HDROP reader (platform/hdrop_list.h) on any bytes.
+// libFuzzer target: the CF_HDROP reader (readers/hdrop_list.h) on any bytes.
 // Besides no crash and no hang, it holds the reader to what it promises,
 // checked against a model of the block written here: the names are the
 // NUL-ended ones at pFiles, in order, none empty, each exact (wide names
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hdrop_list.h"
+#include "readers/hdrop_list.h"
 
 namespace {
 
@@ -103,14 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return out;
   };
-  std::vector<std::string> paths = platform::read_hdrop_list(block, decode);
+  std::vector<std::string> paths = readers::read_hdrop_list(block, decode);
 
-  if (size < platform::hdrop_header_size || le32(block, platform::hdrop_files_offset) > size) {
+  if (size < readers::hdrop_header_size || le32(block, readers::hdrop_files_offset) > size) {
     if (!paths.empty() || !raw.empty()) fail("names read from outside the block");
     return 0;
   }
-  std::string_view names = block.substr(le32(block, platform::hdrop_files_offset));
-  if (le32(block, platform::hdrop_wide_offset) != 0) {
+  std::string_view names = block.substr(le32(block, readers::hdrop_files_offset));
+  if (le32(block, readers::hdrop_wide_offset) != 0) {
     if (!raw.empty()) fail("a wide list handed to the 8-bit decoder");
     std::u16string list(names.size() / 2, u'\0');
     for (std::size_t i = 0; i < list.size(); ++i)

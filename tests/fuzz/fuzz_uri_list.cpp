@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view list(reinterpret_cast<const char*>(data), size);
   // in one property from an X client, and in pieces through XWayland
-  for (platform::ListArrival arrival :
-       {platform::ListArrival{}, platform::ListArrival{true, true}}) {
+  for (readers::ListArrival arrival :
+       {readers::ListArrival{}, readers::ListArrival{true, true}}) {
     reference::Comparison c =
         reference::compare_with_glib(list, "buildhost", arrival, reference::corpus_path_kind);
     if (!c.unexplained.empty()) {

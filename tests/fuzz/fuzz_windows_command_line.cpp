@@ -1,5 +1,5 @@
 // libFuzzer target: the Windows command-line quoting
-// (platform/windows_command_line.h). The input is UTF-16LE units, arguments
+// (readers/windows_command_line.h). The input is UTF-16LE units, arguments
 // separated by a NUL unit (a command line cannot hold one), the first a
 // program's path. The quoted line is split again by the rules of the
 // Microsoft C runtime as they are documented ("Parsing C command-line
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "c_runtime_split.h"
-#include "platform/windows_command_line.h"
+#include "readers/windows_command_line.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 1; k < argv.size(); ++k) {
     const std::wstring& arg = argv[k];
     bool must = arg.empty() || arg.find_first_of(L" \t\n\v\"") != std::wstring::npos;
-    if (!must && platform::quote_windows_argument(arg) != arg) fail("quoted without need");
+    if (!must && readers::quote_windows_argument(arg) != arg) fail("quoted without need");
   }
-  std::wstring line = platform::windows_command_line(argv);
+  std::wstring line = readers::windows_command_line(argv);
   if (line.find(L'\0') != std::wstring::npos) fail("a NUL in the command line");
   if (apk_test::split_like_the_c_runtime(line) != argv) fail("an argument that does not come back as itself");
   return 0;

@@ -137,9 +137,9 @@ std::optional<std::string> local_path(const Line& line, std::string_view this_ho
 }
 
 std::set<std::string_view> damage(std::string_view data, std::string_view this_host,
-                                  platform::ListArrival arrival, platform::PathKindOf kind_of) {
+                                  readers::ListArrival arrival, platform::PathKindOf kind_of) {
   std::set<std::string_view> rules;
-  if (arrival.xwayland && data.size() == platform::cut_list_size) rules.insert(pipe_size);
+  if (arrival.xwayland && data.size() == readers::cut_list_size) rules.insert(pipe_size);
   for (const Line& line : all_lines(data))
     if (has_control_byte(line.text)) rules.insert(control_byte);
   std::vector<Line> lines = item_lines(data);
@@ -209,15 +209,15 @@ platform::PathKind corpus_path_kind(const std::string& path) {
 
 std::optional<std::vector<std::string>> program_items(std::string_view data,
                                                       std::string_view this_host,
-                                                      platform::ListArrival arrival,
+                                                      readers::ListArrival arrival,
                                                       platform::PathKindOf kind_of) {
-  std::optional<platform::UriList> list = platform::items_of_uri_list(data, this_host, arrival);
+  std::optional<readers::UriList> list = readers::items_of_uri_list(data, this_host, arrival);
   if (!list || !platform::list_names_what_was_dropped(*list, kind_of)) return std::nullopt;
   return std::move(list->items);
 }
 
 Comparison compare_with_glib(std::string_view data, std::string_view this_host,
-                             platform::ListArrival arrival, platform::PathKindOf kind_of) {
+                             readers::ListArrival arrival, platform::PathKindOf kind_of) {
   Comparison result;
   std::optional<std::vector<std::string>> ours = program_items(data, this_host, arrival, kind_of);
   std::set<std::string_view> damaged = damage(data, this_host, arrival, kind_of);

@@ -1,7 +1,7 @@
 // The program's URI-list reader compared with GLib's, the one GTK programs
 // use (g_uri_list_extract_uris, then g_filename_from_uri on each URI), for
 // the differential test and the fuzz target. Every difference must be one of
-// the rules that src/platform/uri.h writes down; the comparison names it.
+// the rules that src/readers/uri.h writes down; the comparison names it.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/uri.h"
+#include "platform/list_judgement.h"
+#include "readers/uri.h"
 
 namespace reference {
 
@@ -42,12 +43,12 @@ struct Comparison {
 // program refuses without one of them, or takes in spite of one, is
 // unexplained too.
 Comparison compare_with_glib(std::string_view data, std::string_view this_host,
-                             platform::ListArrival arrival, platform::PathKindOf kind_of);
+                             readers::ListArrival arrival, platform::PathKindOf kind_of);
 
 // The program's reading, then its judgement against the file system.
 std::optional<std::vector<std::string>> program_items(std::string_view data,
                                                       std::string_view this_host,
-                                                      platform::ListArrival arrival,
+                                                      readers::ListArrival arrival,
                                                       platform::PathKindOf kind_of);
 
 // The file system the corpus names: every name ending in ".apk" is a file,

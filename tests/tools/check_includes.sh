@@ -1,15 +1,16 @@
 #!/bin/sh
 # Includes point one way: the entry -> ui/ -> batch/ -> platform/ -> tcl/ ->
-# util/. Lists every include of a folder above the including file's own and
+# readers/ -> util/. Lists every include of a folder above the including file's own and
 # fails if there is one.
 cd "$(dirname "$0")/../../src" || exit 2
 rank() {
   case $1 in
-    install_apks.cpp) echo 5 ;;
-    ui) echo 4 ;;
-    batch) echo 3 ;;
-    platform) echo 2 ;;
-    tcl) echo 1 ;;
+    install_apks.cpp) echo 6 ;;
+    ui) echo 5 ;;
+    batch) echo 4 ;;
+    platform) echo 3 ;;
+    tcl) echo 2 ;;
+    readers) echo 1 ;;
     util) echo 0 ;;
     *) echo unknown ;;
   esac

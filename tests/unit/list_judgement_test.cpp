@@ -38,8 +38,8 @@ bool readable(int fd, int timeout_ms) {
   return poll(&watched, 1, timeout_ms) == 1;
 }
 
-platform::UriList list_in_pieces(std::vector<std::string> items) {
-  platform::UriList list;
+readers::UriList list_in_pieces(std::vector<std::string> items) {
+  readers::UriList list;
   list.items = std::move(items);
   list.every_path_must_exist = true;
   return list;

@@ -25,14 +25,14 @@ std::string read_file(const std::filesystem::path& path) {
 // rule that refuses a whole list, or takes a damaged one, fails here.
 enum class Verdict { whole, damaged };
 struct Capture {
-  platform::ListArrival arrival;
+  readers::ListArrival arrival;
   Verdict verdict;
   Rules rules;  // by which the program reads it otherwise than GLib
 };
-constexpr platform::ListArrival one_property{};
-constexpr platform::ListArrival in_pieces{.in_pieces = true};
-constexpr platform::ListArrival xwayland{.xwayland = true};
-constexpr platform::ListArrival xwayland_in_pieces{.in_pieces = true, .xwayland = true};
+constexpr readers::ListArrival one_property{};
+constexpr readers::ListArrival in_pieces{.in_pieces = true};
+constexpr readers::ListArrival xwayland{.xwayland = true};
+constexpr readers::ListArrival xwayland_in_pieces{.in_pieces = true, .xwayland = true};
 
 TEST(UriListAgainstGlib, EveryListOfTheCorpusGetsItsVerdictAndPartsOnlyByAWrittenRule) {
   using enum Verdict;

@@ -2,20 +2,21 @@
 // paths the program takes from it.
 #include <gtest/gtest.h>
 
-#include "platform/uri.h"
+#include "platform/list_judgement.h"
+#include "readers/uri.h"
 #include "test_support.h"
 
 namespace {
 
 using Items = std::vector<std::string>;
-using platform::ListArrival;
+using readers::ListArrival;
 
 // The reading of the bytes, then the judgement against the file system, as
 // a drop runs them.
 std::optional<Items> items_of(std::string_view data, std::string_view this_host,
                               ListArrival arrival = {},
                               platform::PathKindOf kind_of = platform::path_kind) {
-  std::optional<platform::UriList> list = platform::items_of_uri_list(data, this_host, arrival);
+  std::optional<readers::UriList> list = readers::items_of_uri_list(data, this_host, arrival);
   if (!list || !platform::list_names_what_was_dropped(*list, kind_of)) return std::nullopt;
   return list->items;
 }
@@ -35,7 +36,7 @@ TEST(PercentDecode, BytesThenUtf8) {
       {"plain", "plain"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::percent_decode(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(readers::percent_decode(c.in), c.out) << c.in;
 }
 
 TEST(UriList, WhatFileManagersSend) {
@@ -240,8 +241,8 @@ TEST(UriList, AListOfAPipesSizeIsTakenAsCutThroughXWaylandOnly) {
     for (std::size_t size : {65535u, 65536u, 65537u}) {
       std::string data = list_of(size);
       ASSERT_EQ(data.size(), size);
-      EXPECT_EQ(platform::items_of_uri_list(data, "h", {.xwayland = xwayland}).has_value(),
-                !xwayland || size != platform::cut_list_size)
+      EXPECT_EQ(readers::items_of_uri_list(data, "h", {.xwayland = xwayland}).has_value(),
+                !xwayland || size != readers::cut_list_size)
           << size << (xwayland ? " through XWayland" : "");
     }
   }
@@ -303,7 +304,7 @@ TEST(UriList, TheReadingAsksTheFileSystemNothing) {
       {"file:///a.apk", {}, false, false},
   };
   for (const Case& c : cases) {
-    std::optional<platform::UriList> list = platform::items_of_uri_list(c.data, "", c.arrival);
+    std::optional<readers::UriList> list = readers::items_of_uri_list(c.data, "", c.arrival);
     ASSERT_TRUE(list) << c.data;
     EXPECT_EQ(list->every_path_must_exist, c.every_path) << c.data;
     EXPECT_EQ(list->last_must_be_dropped, c.last) << c.data;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "c_runtime_split.h"
-#include "platform/windows_command_line.h"
+#include "readers/windows_command_line.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(WindowsCommandLine, QuotedOnlyWhenItMustBe) {
       {L"%PATH%", L"%PATH%"},
       {L"^caret&|<>", L"^caret&|<>"},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::quote_windows_argument(c.argument), c.quoted);
+  for (const Case& c : cases) EXPECT_EQ(readers::quote_windows_argument(c.argument), c.quoted);
 }
 
 TEST(WindowsCommandLine, EveryArgumentComesBackAsOne) {
@@ -44,7 +44,7 @@ TEST(WindowsCommandLine, EveryArgumentComesBackAsOne) {
   for (const auto& row : table) {
     std::vector<std::wstring> argv{L"adb"};
     argv.insert(argv.end(), row.begin(), row.end());
-    std::wstring line = platform::windows_command_line(argv);
+    std::wstring line = readers::windows_command_line(argv);
     std::vector<std::wstring> back = apk_test::split_like_the_c_runtime(line);
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.front(), L"adb");

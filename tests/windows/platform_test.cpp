@@ -197,7 +197,7 @@ std::vector<std::string> system_reading(const std::string& bytes) {
 }
 
 // Where the program's reader and DragQueryFileW part, each for a rule of the
-// program's (platform/hdrop_list.h, docs/windows.md).
+// program's (readers/hdrop_list.h, docs/windows.md).
 enum class Rule {
   agree,
   // Nothing past the block's end is read: DragQueryFileW, given no size,

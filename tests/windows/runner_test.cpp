@@ -14,7 +14,7 @@
 #include "platform/subprocess.h"
 #include "checks.h"
 #include "platform/win32.h"
-#include "platform/windows_command_line.h"
+#include "readers/windows_command_line.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::vector<std::vector<std::string>> in_command_lines(const std::vector<std::st
   std::vector<std::vector<std::string>> lines(1);
   std::size_t length = 0;
   for (const std::string& arg : args) {
-    std::size_t quoted = platform::quote_windows_argument(to_wide(arg)).size() + 1;
+    std::size_t quoted = readers::quote_windows_argument(to_wide(arg)).size() + 1;
     if (length + quoted > 30000) {
       lines.emplace_back();
       length = 0;
@@ -152,7 +152,7 @@ int wmain(int argc, wchar_t** argv) {
   for (const auto& row : table) {
     std::vector<std::wstring> wide{L"C:\\some dir\\adb.exe"};
     for (const std::string& arg : row) wide.push_back(to_wide(arg));
-    std::wstring line = platform::windows_command_line(wide);
+    std::wstring line = readers::windows_command_line(wide);
     int count = 0;
     LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
     std::vector<std::string> back;
@@ -169,7 +169,7 @@ int wmain(int argc, wchar_t** argv) {
       std::vector<std::wstring> wide{L"C:\\some dir\\adb.exe"};
       for (const std::string& arg : line_args) wide.push_back(to_wide(arg));
       int count = 0;
-      LPWSTR* split = CommandLineToArgvW(platform::windows_command_line(wide).c_str(), &count);
+      LPWSTR* split = CommandLineToArgvW(readers::windows_command_line(wide).c_str(), &count);
       std::vector<std::string> back;
       for (int i = 1; i < count; ++i) back.push_back(to_utf8(split[i]));
       LocalFree(split);

@@ -1,6 +1,6 @@
-#include "platform/windows_command_line.h"
+#include "readers/windows_command_line.h"
 
-namespace platform {
+namespace readers {
 
 std::wstring quote_windows_argument(std::wstring_view argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
@@ -37,4 +37,4 @@ std::wstring windows_command_line(const std::vector<std::wstring>& argv) {
   return line;
 }
 
-}  // namespace platform
+}  // namespace readers

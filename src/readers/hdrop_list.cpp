@@ -1,10 +1,10 @@
-#include "platform/hdrop_list.h"
+#include "readers/hdrop_list.h"
 
 #include <cstdint>
 
 #include "util/utf8.h"
 
-namespace platform {
+namespace readers {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::vector<std::string> read_hdrop_list(std::string_view block,
   return split_names(names, decode_ansi);
 }
 
-}  // namespace platform
+}  // namespace readers

@@ -1,8 +1,8 @@
-#include "platform/uri.h"
+#include "readers/uri.h"
 
 #include <cstddef>
 
-namespace platform {
+namespace readers {
 
 namespace {
 
@@ -83,22 +83,6 @@ bool ends_inside_escape(std::string_view line) {
          (line.size() >= 2 && line[line.size() - 2] == '%' && hex_value(line.back()) >= 0);
 }
 
-// Whether the last item, whose line had no line end, is what the source
-// named rather than where a cut fell: an existing file or folder, and not a
-// folder that holds another item of the list (a cut after "file:///dir/").
-bool last_names_what_was_dropped(const std::vector<std::string>& items, PathKindOf kind_of) {
-  const std::string& item = items.back();
-  PathKind kind = kind_of(item);
-  if (kind == PathKind::missing) return false;
-  if (kind != PathKind::directory) return true;
-  std::string folder = item;
-  while (folder.ends_with('/')) folder.pop_back();
-  folder += '/';
-  for (std::size_t i = 0; i + 1 < items.size(); ++i)
-    if (items[i].starts_with(folder)) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -152,13 +136,4 @@ std::optional<UriList> items_of_uri_list(std::string_view data, std::string_view
   return list;
 }
 
-bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of) {
-  if (list.every_path_must_exist) {
-    // A URI that names no local file is the batch's to ignore, as ever.
-    for (const std::string& item : list.items)
-      if (item.starts_with('/') && kind_of(item) == PathKind::missing) return false;
-  }
-  return !list.last_must_be_dropped || last_names_what_was_dropped(list.items, kind_of);
-}
-
-}  // namespace platform
+}  // namespace readers

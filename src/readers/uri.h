@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/filesystem.h"
-
-namespace platform {
+namespace readers {
 
 // Undoes the %XX escapes of a URI into bytes (either letter case); text that
 // is not a valid escape stays as it is. File managers escape UTF-8 bytes this
@@ -28,7 +26,7 @@ struct ListArrival {
 };
 
 // A list read from its bytes, and what of it is still to be judged against
-// the file system (`list_names_what_was_dropped`) before any of it is used.
+// the file system (`platform::list_names_what_was_dropped`) before any of it is used.
 struct UriList {
   std::vector<std::string> items;
   // Arrived in pieces: every local path must name a file or a folder.
@@ -37,8 +35,6 @@ struct UriList {
   bool last_must_be_dropped = false;
 };
 
-// What a path names, for the judgement of a list against the file system.
-using PathKindOf = PathKind (*)(const std::string& path);
 
 // The items of a text/uri-list, in order: one URI a line, the line ended by
 // CRLF or a bare LF (the last line ended or not), lines that begin with '#'
@@ -68,13 +64,4 @@ using PathKindOf = PathKind (*)(const std::string& path);
 std::optional<UriList> items_of_uri_list(std::string_view data, std::string_view this_host,
                                          ListArrival arrival = {});
 
-// Whether a list read whole names what was dropped, by the file system (a
-// call of `kind_of` a path, which may wait on a slow mount): where it
-// arrived in pieces, every local path names a file or a folder, since a
-// piece spliced from another list makes lines that name nothing; where its
-// last line had no line end, that line names an existing file or folder,
-// and not a folder above another item (a cut after "file:///dir/"). False
-// is damage, like items_of_uri_list's none.
-bool list_names_what_was_dropped(const UriList& list, PathKindOf kind_of = path_kind);
-
-}  // namespace platform
+}  // namespace readers

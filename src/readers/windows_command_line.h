@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace readers {
 
 // One argument, quoted only when it must be.
 std::wstring quote_windows_argument(std::wstring_view argument);
@@ -17,4 +17,4 @@ std::wstring quote_windows_argument(std::wstring_view argument);
 // name, which the runtime splits by simpler rules: it may not hold a quote.
 std::wstring windows_command_line(const std::vector<std::wstring>& argv);
 
-}  // namespace platform
+}  // namespace readers

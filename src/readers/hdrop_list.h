@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace readers {
 
 // DROPFILES as Windows lays it out: four-byte little-endian fields.
 inline constexpr std::size_t hdrop_header_size = 20;
@@ -28,4 +28,4 @@ using AnsiNameDecoder = std::function<std::string(std::string_view name)>;
 std::vector<std::string> read_hdrop_list(std::string_view block,
                                          const AnsiNameDecoder& decode_ansi);
 
-}  // namespace platform
+}  // namespace readers
