@@ -380,6 +380,16 @@ if [ "$main_path_only" = 0 ]; then
       { echo "started by process $parent; the shell is $shell, the installer $installer_process"; return 1; }
   }
   check "finish page: the shell's ShellExecute starts the program, not the installer" started_by_the_shell
+  in_front() {
+    local attempt
+    for attempt in $(seq 40); do
+      [ "$(wine "$probe" foreground "$name" 2>/dev/null | tr -d '\r')" = 1 ] && return 0
+      sleep 0.5
+    done
+    echo "the program's window is not the foreground window"
+    return 1
+  }
+  check "finish page: the program it starts comes to the front" in_front
   uninstall_clicked
 
   # The finish page at 150 % and 200 %: its text still fits.
@@ -494,7 +504,9 @@ if [ "$main_path_only" = 0 ]; then
     xdotool key Return
     finish_page=$(page_with "另有一项")
     check "finish page at $dpi DPI: the entry named as ours that was left, and its folder" \
-      lines_in_order "$finish_page" "注意：“应用”列表里另有一项“$name”，指向" 'C:\other-program'
+      lines_in_order "$finish_page" "它指向的文件夹" 'C:\other-program'
+    check "finish page at $dpi DPI: an entry named as ours was left" contains "$finish_page" \
+      "注意：“应用”列表里另有一项同名的“$name”，"
     check "finish page at $dpi DPI: which entry is today's" contains "$finish_page" "本程序的一项是“$name（所有用户）”"
     check "finish page at $dpi DPI: no line in English" no_english "$finish_page"
     check "finish page at $dpi DPI, with the stale entry and adb: the text fits its box" texts_fit
@@ -533,7 +545,7 @@ if [ "$main_path_only" = 0 ]; then
   wine "$setup_here" /AllUsers /TestAsStandardUser </dev/null >/dev/null 2>&1 &
   first_copy=$!
   window=$(wait_for_window "$title")
-  xdotool key --window "$window" Escape
+  xdotool key --window "$window" Escape 2>/dev/null
   wait "$first_copy"
   check "a standard user's run cancelled in the elevated copy: exit status 1" exit_status 1 $?
   wineserver -w
