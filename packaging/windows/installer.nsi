@@ -747,14 +747,20 @@ Function kept_entries_text
   ${If} $MultiUser.InstallMode == AllUsers
     StrCpy $3 "${DISPLAY_NAME_ALL}"
   ${EndIf}
-  ${If} ${RunningX64}
+  ; HKLM's two views on 64-bit Windows, the one elsewhere (a 64-bit stub
+  ; runs only on the first)
+  !if ${NSIS_PTR_SIZE} > 4
+    StrCpy $4 1
+  !else
+    StrCpy $4 0
+    ${IfThen} ${RunningX64} ${|} StrCpy $4 1 ${|}
+  !endif
+  ${If} $4 = 1
     SetRegView 64
     !insertmacro kept_entry HKLM
     SetRegView 32
-    !insertmacro kept_entry HKLM
-  ${Else}
-    !insertmacro kept_entry HKLM
   ${EndIf}
+  !insertmacro kept_entry HKLM
   ; one key in both views
   !insertmacro kept_entry HKCU
   !insertmacro registry_view
