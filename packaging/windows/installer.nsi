@@ -726,16 +726,17 @@ Function finish_page_text
 FunctionEnd
 
 ; An entry under our key that names another folder, which the installer
-; left (replace_earlier): it is listed beside ours under the same name, and
-; its command runs whatever uninstall.exe that folder holds. The finish
-; page says so; the details list, which says it too, is gone by then.
+; left (replace_earlier): it is listed beside ours, often under the same
+; name, and its command runs whatever uninstall.exe that folder holds. The
+; finish page says so; the details list, which says it too, is left at
+; 下一步.
 !macro kept_entry root
   ReadRegStr $1 ${root} "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $2 ${root} "${UNINSTALL_KEY}" "DisplayName"
   ${If} $2 != ""
   ${AndIf} $1 != $INSTDIR
     StrCpy $finish_text "$finish_text$\r$\n$\r$\n\
-      注意：“应用”列表里另有一项同名的“$2”，$\r$\n\
+      注意：“应用”列表里另有一项“$2”，$\r$\n\
       它指向的文件夹$\r$\n\
       $1$\r$\n\
       里没有本程序，安装程序没有改动它。请不要用它卸载；本程序的一项是“$3”。"

@@ -506,7 +506,7 @@ if [ "$main_path_only" = 0 ]; then
     check "finish page at $dpi DPI: the entry named as ours that was left, and its folder" \
       lines_in_order "$finish_page" "它指向的文件夹" 'C:\other-program'
     check "finish page at $dpi DPI: an entry named as ours was left" contains "$finish_page" \
-      "注意：“应用”列表里另有一项同名的“$name”，"
+      "注意：“应用”列表里另有一项“$name”，"
     check "finish page at $dpi DPI: which entry is today's" contains "$finish_page" "本程序的一项是“$name（所有用户）”"
     check "finish page at $dpi DPI: no line in English" no_english "$finish_page"
     check "finish page at $dpi DPI, with the stale entry and adb: the text fits its box" texts_fit
