@@ -36,6 +36,14 @@ int run(const char* argv0, std::string& error) {
     interp.call({"interp", "bgerror", "", "::apk::background_error"});
     auto ui = tcl::UiThread::create();
     auto app = std::make_shared<ApkInstallerApp>(interp, ui, platform::make_command_runner());
+#ifdef _WIN32
+    // Tk shows its first window without activating it and then calls
+    // SetActiveWindow, which leaves a program in the background there. The
+    // window comes to the front where Windows allows it: when the process
+    // in the foreground started the program or handed it the right (the
+    // installer's finish page does).
+    SetForegroundWindow(platform::win32::frame_window(interp, "."));
+#endif
     Tk_MainLoop();
     // Workers still running must not wait for a UI that is gone; they may go
     // on installing until the process ends, which it does now.

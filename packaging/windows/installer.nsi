@@ -28,10 +28,14 @@
 !endif
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "WordFunc.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
 
 !define NAME "砚舟apk批量安装器"
+; The names in Apps / Programs and Features
+!define DISPLAY_NAME_ALL "${NAME}（所有用户）"
+!define DISPLAY_NAME_USER "${NAME}（仅当前用户）"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks"
 
 Name "${NAME}"
@@ -72,8 +76,7 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "© 2026 砚舟"
 ; for more only when all users are concerned.
 RequestExecutionLevel user
 
-; 1 when the installer may write for all users (MultiUser's Admin or Power:
-; elevated, under UAC)
+; 1 when the installer may write for all users (see rights)
 Var elevated
 ; The folders of earlier installs, "" where there is none: for all users,
 ; and for the user the installer runs as.
@@ -367,10 +370,13 @@ FunctionEnd
     StrCpy $md_folder $0
     StrCpy $md_per_user ${per_user}
     Call may_delete_in
+    ; the page stays after such a line, so that it can be read
     ${If} $ours != 1
       DetailPrint "保留 ${root} 中的安装记录：它指向的文件夹 $0 里没有 ${NAME}，其中的文件一个也没有删除。"
+      SetAutoClose false
     ${ElseIf} $may_delete != 1
       DetailPrint "保留 $0 中以前的安装：以管理员身份运行时，不删除普通用户也能写入的文件夹中的文件。"
+      SetAutoClose false
     ${Else}
       StrCpy $removal_root $0
       Call remove_listed
@@ -468,29 +474,94 @@ Function mode_folder
   ${EndIf}
 FunctionEnd
 
-; Starts this installer again with administrator rights (the UAC prompt) and
-; the same command line, and waits for it. The copy carries /Elevated: when
-; it still has no rights (UAC off, a standard account), it says so and stops
-; with exit status 2 instead of asking again, and again.
+; SHELLEXECUTEINFOW: a 64-bit stub aligns the pointers after nShow and after
+; dwHotKey to 8 bytes.
+!if ${NSIS_PTR_SIZE} > 4
+  !define SEI_PAD "i 0,"
+  !define SEI_SKIP "i,"
+!else
+  !define SEI_PAD ""
+  !define SEI_SKIP ""
+!endif
+
+; The switch with which the tests under wine, where every process is
+; elevated, take the path of a standard user: the copy given it counts as
+; one without administrator rights, and does not hand it on.
+!define TEST_AS_STANDARD_USER "/TestAsStandardUser"
+
+!macro elevation_functions un
+; $R0: a program, $R1: its command line. Starts it with administrator rights
+; (the UAC prompt) and waits for it: $0 is its exit status, "" when it did
+; not start (elevation refused or failed). ExecShellWait would wait too, but
+; gives no exit status: the copy that started it would end with NSIS's 2,
+; "nothing installed", whatever the elevated one did.
+Function ${un}run_as_administrator
+  Push $1
+  Push $2
+  StrCpy $0 ""
+  ; SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI,
+  ; SW_SHOWNORMAL
+  System::Call '*(&l4, i 0x540, p $HWNDPARENT, w "runas", w R0, w R1, p 0, i 1, ${SEI_PAD} p 0, p 0, p 0, p 0, i 0, ${SEI_PAD} p 0, p 0) p .r1'
+  System::Call 'shell32::ShellExecuteExW(p r1) i .r2'
+  ${If} $2 <> 0
+    System::Call '*$1(i, i, p, p, p, p, p, i, ${SEI_SKIP} p, p, p, p, i, ${SEI_SKIP} p, p .r2)'
+    ${If} $2 <> 0
+      System::Call 'kernel32::WaitForSingleObject(p r2, i -1) i'
+      System::Call 'kernel32::GetExitCodeProcess(p r2, *i .r0) i'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+  ${EndIf}
+  System::Free $1
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; Out: $elevated, 1 when the installer may write for all users (MultiUser's
+; Admin or Power: elevated, under UAC); $R9, the command line without the
+; tests' switch.
+Function ${un}rights
+  UserInfo::GetAccountType
+  Pop $0
+  StrCpy $elevated 0
+  ${If} $0 == "Admin"
+  ${OrIf} $0 == "Power"
+    StrCpy $elevated 1
+  ${EndIf}
+  ${${un}GetParameters} $R9
+  ClearErrors
+  ${${un}GetOptions} $R9 "${TEST_AS_STANDARD_USER}" $0
+  ${IfNot} ${Errors}
+    StrCpy $elevated 0
+    ${${un}WordReplace} $R9 "${TEST_AS_STANDARD_USER}" "" "+" $R9
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro elevation_functions ""
+!insertmacro elevation_functions "un."
+
+; Starts this installer again with administrator rights and the same
+; command line, waits for it and ends with its exit status. The copy carries
+; /Elevated: when it still has no rights (UAC off, a standard account), it
+; says so and stops with exit status 2 instead of asking again, and again.
 Function run_elevated
-  ${GetParameters} $0
-  ${StrStr} $1 $0 "/Elevated"
+  ${StrStr} $1 $R9 "/Elevated"
   ${If} $1 != ""
     MessageBox MB_OK|MB_ICONSTOP "以管理员身份重新启动的安装程序仍然没有管理员权限，什么也没有安装。" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
-  StrCpy $0 "$0 /Elevated"
+  StrCpy $R1 "$R9 /Elevated"
   ; NSIS takes /D= off the command line it hands on; it must come last
   ${If} $given_folder != ""
-    StrCpy $0 "$0 /D=$given_folder"
+    StrCpy $R1 "$R1 /D=$given_folder"
   ${EndIf}
-  ClearErrors
-  ExecShellWait "runas" "$EXEPATH" "$0"
-  ${If} ${Errors}
+  StrCpy $R0 $EXEPATH
+  Call run_as_administrator
+  ${If} $0 == ""
     MessageBox MB_OK|MB_ICONSTOP "为本机所有用户安装或升级 ${NAME} 需要管理员权限。没有得到权限，什么也没有安装。" /SD IDOK
-    SetErrorLevel 2
+    StrCpy $0 2
   ${EndIf}
+  SetErrorLevel $0
   Quit
 FunctionEnd
 
@@ -501,16 +572,10 @@ Function .onInit
   ${If} $INSTDIR == "$PROGRAMFILES64\${NAME}"
     StrCpy $given_folder ""
   ${EndIf}
-  UserInfo::GetAccountType
-  Pop $0
-  StrCpy $elevated 0
-  ${If} $0 == "Admin"
-  ${OrIf} $0 == "Power"
-    StrCpy $elevated 1
-  ${EndIf}
+  Call rights
   Call find_earlier_installs
   Call select_architecture
-  ${GetParameters} $R8
+  StrCpy $R8 $R9
   ${StrStr} $R7 $R8 "/AllUsers"
   ${StrStr} $R6 $R8 "/CurrentUser"
   ; All users concern an unelevated run when it is asked for them, or when
@@ -555,14 +620,8 @@ Function un.onInit
   ; An all-users install is removed with administrator rights: the uninstall
   ; entry's command asks for them when it runs without, once (/Elevated, as
   ; the installer's).
-  UserInfo::GetAccountType
-  Pop $0
-  StrCpy $elevated 0
-  ${If} $0 == "Admin"
-  ${OrIf} $0 == "Power"
-    StrCpy $elevated 1
-  ${EndIf}
-  ${un.GetParameters} $1
+  Call un.rights
+  StrCpy $1 $R9
   ${UnStrStr} $2 $1 "/AllUsers"
   ${UnStrStr} $3 $1 "/CurrentUser"
   ${If} $2 != ""
@@ -573,7 +632,17 @@ Function un.onInit
       SetErrorLevel 2
       Quit
     ${EndIf}
-    ExecShell "runas" "$INSTDIR\uninstall.exe" "$1 /Elevated"
+    ; This copy runs from %TEMP% (or in place, with _?=): the elevated one is
+    ; the same file, in place too, so that it ends only when the uninstall
+    ; is done, and can still delete the installed uninstall.exe.
+    StrCpy $R0 $EXEPATH
+    StrCpy $R1 "$1 /Elevated _?=$INSTDIR"
+    Call un.run_as_administrator
+    ${If} $0 == ""
+      MessageBox MB_OK|MB_ICONSTOP "卸载为本机所有用户安装的 ${NAME} 需要管理员权限。没有得到权限，什么也没有卸载。" /SD IDOK
+      StrCpy $0 2
+    ${EndIf}
+    SetErrorLevel $0
     Quit
   ${EndIf}
   !insertmacro MULTIUSER_UNINIT
@@ -653,6 +722,49 @@ Function finish_page_text
       再把这个文件夹加入用户变量 Path（设置 → 系统 → 关于 → 高级系统设置 → 环境变量），\
       然后重新启动本程序。"
   ${EndIf}
+  Call kept_entries_text
+FunctionEnd
+
+; An entry under our key that names another folder, which the installer
+; left (replace_earlier): it is listed beside ours, often under the same
+; name, and its command runs whatever uninstall.exe that folder holds. The
+; finish page says so; the details list, which says it too, is left at
+; 下一步.
+!macro kept_entry root
+  ReadRegStr $1 ${root} "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $2 ${root} "${UNINSTALL_KEY}" "DisplayName"
+  ${If} $2 != ""
+  ${AndIf} $1 != $INSTDIR
+    StrCpy $finish_text "$finish_text$\r$\n$\r$\n\
+      注意：“应用”列表里另有一项“$2”，$\r$\n\
+      它指向的文件夹$\r$\n\
+      $1$\r$\n\
+      里没有本程序，安装程序没有改动它。请不要用它卸载；本程序的一项是“$3”。"
+  ${EndIf}
+!macroend
+
+Function kept_entries_text
+  StrCpy $3 "${DISPLAY_NAME_USER}"
+  ${If} $MultiUser.InstallMode == AllUsers
+    StrCpy $3 "${DISPLAY_NAME_ALL}"
+  ${EndIf}
+  ; HKLM's two views on 64-bit Windows, the one elsewhere (a 64-bit stub
+  ; runs only on the first)
+  !if ${NSIS_PTR_SIZE} > 4
+    StrCpy $4 1
+  !else
+    StrCpy $4 0
+    ${IfThen} ${RunningX64} ${|} StrCpy $4 1 ${|}
+  !endif
+  ${If} $4 = 1
+    SetRegView 64
+    !insertmacro kept_entry HKLM
+    SetRegView 32
+  ${EndIf}
+  !insertmacro kept_entry HKLM
+  ; one key in both views
+  !insertmacro kept_entry HKCU
+  !insertmacro registry_view
 FunctionEnd
 
 ; MUI's largest text box on a page with a check box holds 60 dialog units,
@@ -765,7 +877,14 @@ Function start_as_desktop_user
   System::Free $2
 FunctionEnd
 
+; Windows lets a process take the foreground when the foreground process
+; started it; the shell, which starts the program for an elevated installer,
+; is not that process, and the program would open behind the installer's
+; window. The installer, in the foreground at its last click, hands the
+; right on.
 Function start_program
+  ; ASFW_ANY
+  System::Call 'user32::AllowSetForegroundWindow(i -1) i'
   ${If} $elevated == 1
     Call start_as_desktop_user
     ${If} $0 != 1
@@ -827,7 +946,14 @@ Section "-shortcuts and uninstall entry"
   CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\install_apks.exe"
   CreateShortCut "$DESKTOP\${NAME}.lnk" "$INSTDIR\install_apks.exe"
   ; HKLM for all users, HKCU for one: MultiUser's choice
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
+  ; The mode in the name tells this entry apart from one named like it that
+  ; the installer left (see replace_earlier), which runs another program's
+  ; uninstaller.
+  ${If} $MultiUser.InstallMode == AllUsers
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${DISPLAY_NAME_ALL}"
+  ${Else}
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${DISPLAY_NAME_USER}"
+  ${EndIf}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "砚舟"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\install_apks.exe,0"
@@ -836,8 +962,13 @@ Section "-shortcuts and uninstall entry"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
-  ; the size that Programs and Features shows, in KiB
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ; the size that Programs and Features shows, in KiB: the files installed,
+  ; not what the user keeps beside them (and no English line of GetSize's)
+  ${If} ${IsNativeAMD64}
+    SectionGetSize ${program64} $0
+  ${Else}
+    SectionGetSize ${program32} $0
+  ${EndIf}
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 

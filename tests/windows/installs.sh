@@ -25,5 +25,7 @@ uninstall_entry() {
   done
   [ -s "$export" ] && iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r'
 }
-registered() { uninstall_entry "$@" | grep -qx "\"DisplayName\"=\"$name\""; }
+# An entry of ours: named for the program, with the mode it was installed for
+# in brackets since the entries are told apart by it.
+registered() { uninstall_entry "$@" | grep -qx "\"DisplayName\"=\"$name\(（.*）\)\?\""; }
 not_registered() { ! registered "$@"; }

@@ -164,13 +164,15 @@ if [ "$main_path_only" = 0 ]; then
 fi
 
 source "$(dirname "$0")/installs.sh"
-# What Apps / Programs and Features shows: the program's icon, version, maker,
-# size, and the uninstaller for the mode it was installed in.
+# What Apps / Programs and Features shows: the program's name with the mode,
+# icon, version, maker, size, and the uninstaller for the mode it was
+# installed in.
 entry_details() {  # entry_details HIVE WINDOWS_DIR MODE
-  local entry line dir=${2//\\/\\\\}
+  local entry line dir=${2//\\/\\\\} shown=$name（所有用户）
+  [ "$3" = AllUsers ] || shown=$name（仅当前用户）
   entry=$(uninstall_entry "$1")
   # regedit doubles the backslashes
-  for line in "\"DisplayIcon\"=\"$dir\\\\install_apks.exe,0\"" \
+  for line in "\"DisplayName\"=\"$shown\"" "\"DisplayIcon\"=\"$dir\\\\install_apks.exe,0\"" \
       "\"DisplayVersion\"=\"$version\"" "\"Publisher\"=\"砚舟\"" \
       "\"UninstallString\"=\"\\\"$dir\\\\uninstall.exe\\\" /$3\""; do
     grep -qxF -- "$line" <<<"$entry" || { printf 'no %s in:\n%s\n' "$line" "$entry"; return 1; }
@@ -279,6 +281,13 @@ page_with() {
   printf '%s\n' "$page"
 }
 contains() { grep -qF -- "$2" <<<"$1" || { printf 'no %s in:\n%s\n' "$2" "$1"; return 1; }; }
+# No line in English: of ASCII letters and no Chinese, unless it is a path.
+no_english() {
+  local english
+  english=$(grep '[A-Za-z]' <<<"$1" | grep -vP '[^\x00-\x7f]' | grep -v '^[A-Za-z]:\\')
+  [ -z "$english" ] || { printf 'in English:\n%s\n' "$english"; return 1; }
+}
+exit_status() { [ "$1" = "$2" ] || { echo "exit status $2"; return 1; }; }
 lacks() { ! grep -qF -- "$2" <<<"$1" || { printf '%s in:\n%s\n' "$2" "$1"; return 1; }; }
 # No adb.exe on wine's PATH here: the finish page says so. Under wine the
 # installer has administrator rights: it installs for all users unless told
@@ -371,6 +380,16 @@ if [ "$main_path_only" = 0 ]; then
       { echo "started by process $parent; the shell is $shell, the installer $installer_process"; return 1; }
   }
   check "finish page: the shell's ShellExecute starts the program, not the installer" started_by_the_shell
+  in_front() {
+    local attempt
+    for attempt in $(seq 40); do
+      [ "$(wine "$probe" foreground "$name" 2>/dev/null | tr -d '\r')" = 1 ] && return 0
+      sleep 0.5
+    done
+    echo "the program's window is not the foreground window"
+    return 1
+  }
+  check "finish page: the program it starts comes to the front" in_front
   uninstall_clicked
 
   # The finish page at 150 % and 200 %: its text still fits.
@@ -420,6 +439,117 @@ if [ "$main_path_only" = 0 ]; then
   wineserver -k
   wineserver -w
   rm -rf "$others"
+
+  # A stale entry for the user under our key, named as ours, naming another
+  # program's folder: the installer, elevated, installs for all users and
+  # leaves that entry and folder alone. The details say so and then stay on
+  # the page; the finish page says so too, and the new entry is told apart
+  # by its name. Every line of the installer's and the uninstaller's pages
+  # and details lists is Chinese (or a path), at 96 and 144 DPI.
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\install_apks'
+  other_program=$WINEPREFIX/drive_c/other-program
+  kept_line="保留 HKCU 中的安装记录：它指向的文件夹 C:\other-program 里没有 $name，其中的文件一个也没有删除。"
+  # the lines of the window's details list once it is done (its last line:
+  # "已完成")
+  details_done() {  # details_done TITLE
+    local lines attempt
+    for attempt in $(seq 120); do
+      lines=$({ wine "$probe" details "$1"; wine "$probe" details "$1 "; } 2>/dev/null | tr -d '\r')
+      [ "$(tail -n 1 <<<"$lines")" = 已完成 ] && break
+      sleep 0.5
+    done
+    printf '%s\n' "$lines"
+  }
+  stale_entry_value() {  # stale_entry_value VALUE
+    wine reg query "$key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *$1 *REG_SZ *//p"
+  }
+  has_line() {  # has_line TEXT REGEX (grep -E, the whole line)
+    grep -qxE -- "$2" <<<"$1" || { printf 'no line %s in:\n%s\n' "$2" "$1"; return 1; }
+  }
+  # LINE in TEXT, the line after it NEXT
+  lines_in_order() {  # lines_in_order TEXT LINE NEXT
+    [ "$(grep -xF -A1 -- "$2" <<<"$1" | sed -n 2p)" = "$3" ] ||
+      { printf 'no %s then %s in:\n%s\n' "$2" "$3" "$1"; return 1; }
+  }
+  stale_entry_kept() {
+    [ "$(stale_entry_value InstallLocation)" = 'C:\other-program' ] &&
+      [ -f "$other_program/uninstall.exe" ] ||
+      { echo "InstallLocation: $(stale_entry_value InstallLocation)"; return 1; }
+  }
+  for dpi in 96 144; do
+    set_dpi "$dpi"
+    rm -rf "$other_program"
+    mkdir -p "$other_program"
+    echo "the other program's uninstaller" >"$other_program/uninstall.exe"
+    wine_step wine reg add "$key" /v DisplayName /t REG_SZ /d "$name" /f >/dev/null
+    wine_step wine reg add "$key" /v InstallLocation /t REG_SZ /d 'C:\other-program' /f >/dev/null
+    wine "$setup_here" </dev/null >/dev/null 2>&1 &
+    window=$(wait_for_window "$title")
+    welcome_page=$(page_with "欢迎")
+    xdotool mousemove --window "$window" 300 200 click 1 key Return
+    mode_page=$(page_with "只为我自己安装")
+    xdotool key Return
+    folder_page=$(page_with "所需空间")
+    xdotool key Return
+    details=$(details_done "$title")
+    # the page would have gone on by now
+    sleep 3
+    done_page=$(page_with "显示详情")
+    check "details at $dpi DPI: the stale entry left, and why" contains "$details" "$kept_line"
+    check "details at $dpi DPI: the page stays after it" contains "$done_page" "显示详情(&D)"
+    check "details at $dpi DPI: no line in English" no_english "$details"
+    check "installer at $dpi DPI: no line in English on its pages" no_english \
+      "$welcome_page"$'\n'"$mode_page"$'\n'"$folder_page"$'\n'"$done_page"
+    xdotool key Return
+    finish_page=$(page_with "另有一项")
+    check "finish page at $dpi DPI: the entry named as ours that was left, and its folder" \
+      lines_in_order "$finish_page" "它指向的文件夹" 'C:\other-program'
+    check "finish page at $dpi DPI: an entry named as ours was left" contains "$finish_page" \
+      "注意：“应用”列表里另有一项“$name”，"
+    check "finish page at $dpi DPI: which entry is today's" contains "$finish_page" "本程序的一项是“$name（所有用户）”"
+    check "finish page at $dpi DPI: no line in English" no_english "$finish_page"
+    check "finish page at $dpi DPI, with the stale entry and adb: the text fits its box" texts_fit
+    xwd -silent -id "$window" | xwdtopnm -quiet | pnmtopng -quiet >"$shots/installer-stale-entry-${dpi}dpi.png"
+    xdotool key space key Return
+    wineserver -w
+    check "stale entry at $dpi DPI: left as it was, with the other program's folder" stale_entry_kept
+    check "stale entry at $dpi DPI: today's entry told apart by its name" entry_details \
+      HKEY_LOCAL_MACHINE "$program_files\\$name" AllUsers
+    # The uninstaller, in place (its folder by the 8.3 name, without a space
+    # that wine would quote), stays on its details when done.
+    title="$name 卸载"
+    wine "$(unix_path "$program_files\\$name")/uninstall.exe" /AllUsers \
+      "_?=$(winepath -s "$program_files\\$name" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
+    wait_for_window "$title" >/dev/null
+    confirm_page=$(page_with "卸载目录")
+    xdotool key Return
+    un_details=$(details_done "$title")
+    un_page=$(page_with "显示详情")
+    check "uninstaller at $dpi DPI: its details list what it removed" has_line "$un_details" \
+      '删除文件: .*\\install_apks\.exe'
+
+    check "uninstaller at $dpi DPI: no line in English in its details" no_english "$un_details"
+    check "uninstaller at $dpi DPI: no line in English on its pages" no_english \
+      "$confirm_page"$'\n'"$un_page"
+    xdotool key Return
+    wineserver -w
+    title="$name 安装"
+    rm -rf "$(unix_path "$program_files\\$name")" "$other_program"
+    wine_step wine reg delete "$key" /f >/dev/null
+  done
+  set_dpi 96
+
+  # A standard user's run whose elevated copy the user cancels: the first
+  # copy ends with that copy's status, NSIS's 1 for a cancel, not its own.
+  wine "$setup_here" /AllUsers /TestAsStandardUser </dev/null >/dev/null 2>&1 &
+  first_copy=$!
+  window=$(wait_for_window "$title")
+  xdotool key --window "$window" Escape 2>/dev/null
+  wait "$first_copy"
+  check "a standard user's run cancelled in the elevated copy: exit status 1" exit_status 1 $?
+  wineserver -w
+
   for font in 宋体 SimSun; do
     wine reg delete 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /f </dev/null >/dev/null 2>&1
   done

@@ -12,11 +12,15 @@
 //   fits\nHWND                       measures the text of every visible
 //                                    text control in the window as the
 //                                    control draws it
+//   details\nHWND                    the lines of the window's list views
+//                                    (an installer's details list), which
+//                                    another process cannot read
 // The answer goes into the file named with ".out": "posted", or one line per
 // icon, "SIZE same" or "SIZE differs", or one line per text control,
 // "fits" or "cut", the size the text needs and the control's, and the
-// text's first line.
+// text's first line, or the list's lines.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 #include <fstream>
@@ -156,6 +160,32 @@ std::string measure_texts(HWND window) {
   return answer.empty() ? "no text\n" : answer;
 }
 
+BOOL CALLBACK list_lines(HWND control, LPARAM answer_address) {
+  auto& answer = *reinterpret_cast<std::string*>(answer_address);
+  wchar_t class_name[32];
+  if (!GetClassNameW(control, class_name, 32) || lstrcmpiW(class_name, WC_LISTVIEWW) != 0)
+    return TRUE;
+  auto count = SendMessageW(control, LVM_GETITEMCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring line(4096, L'\0');
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = line.data();
+    item.cchTextMax = static_cast<int>(line.size());
+    line.resize(static_cast<std::size_t>(SendMessageW(control, LVM_GETITEMTEXTW,
+                                                      static_cast<WPARAM>(i),
+                                                      reinterpret_cast<LPARAM>(&item))));
+    answer += platform::win32::to_utf8(line) + "\n";
+  }
+  return TRUE;
+}
+
+std::string details(HWND window) {
+  std::string answer;
+  EnumChildWindows(window, list_lines, reinterpret_cast<LPARAM>(&answer));
+  return answer;
+}
+
 DWORD WINAPI work(void*) {
   std::wstring path(MAX_PATH, L'\0');
   path.resize(GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size())));
@@ -170,6 +200,7 @@ DWORD WINAPI work(void*) {
     if (command == "dropfiles") answer = post_drop(window, rest);
     if (command == "icon") answer = compare_icons(window, rest);
     if (command == "fits") answer = measure_texts(window);
+    if (command == "details") answer = details(window);
   }
   {
     std::ofstream out((path + L".out.part").c_str(), std::ios::binary | std::ios::trunc);

@@ -248,6 +248,7 @@ foreign_entry() {  # foreign_entry WINDOWS_DIR: an HKCU entry of ours naming it
 }
 
 # The states before, one function each.
+nothing_installed() { :; }
 user_files() {
   last_release_in
   foreign "$all_dir/我的笔记.txt"
@@ -303,6 +304,12 @@ cases=(
   "a folder holding other files, given with /D= | folder_of_other_files | /D=C:\\Tools | 2 | - |"
   "elevated, a new folder outside Program Files, given with /D= | folder_of_other_files | /D=C:\\Tools\\new | 2 | - |"
   "a link in place of lib\\tcl8.6 | link_in_our_layout | | 2 | - | HKLM"
+  # A standard user's run (the tests' switch: wine's processes are all
+  # elevated) asks for rights, starts itself elevated and ends with the
+  # exit status of that copy.
+  "a standard user's /S over an install for all users, upgraded by the elevated copy | last_release_in | /TestAsStandardUser | 0 | $all_dir | HKLM"
+  "a standard user's /S /AllUsers into a folder of other files, refused by the elevated copy | folder_of_other_files | /TestAsStandardUser /AllUsers /D=C:\\Tools | 2 | - |"
+  "a copy started with /Elevated that still has no rights | nothing_installed | /TestAsStandardUser /AllUsers /Elevated | 2 | - |"
 )
 run_case() {
   local what before switches status dir hive actual column
@@ -333,6 +340,8 @@ run_case() {
         check "$what: the entry left as it was" entry_names HKCU 'C:\Tools' ;;
     our_program_outside_the_profile)
       check "$what: the entry left as it was" entry_names HKCU "C:\\Tools\\$name" ;;
+    nothing_installed)
+      check "$what: nothing installed" absent "$all_dir" "$user_dir" ;;
     folder_of_other_files)
       check "$what: nothing installed for all users" absent "$all_dir"
       check "$what: C:\\Tools holds only its own files" holds_exactly "$tools" ;;
@@ -344,6 +353,35 @@ run_case() {
   check "$what, uninstalled: of ${dir#*/dosdevices/} only the foreign files" holds_exactly "$dir"
 }
 for row in "${cases[@]}"; do run_case "$row"; done
+
+# A standard user's uninstall of the install for all users, in place (_?=,
+# so that the command returns when the uninstall is done): the uninstaller
+# starts itself elevated and ends with that copy's exit status. The folder
+# by its 8.3 name, which has no space: wine would quote "_?=...", and NSIS
+# reads it only unquoted.
+uninstall_as_standard_user() {  # uninstall_as_standard_user EXPECTED_STATUS [SWITCHES...]
+  local expected=$1 status
+  shift
+  wine "$all_dir/uninstall.exe" /AllUsers /S /TestAsStandardUser "$@" \
+    "_?=$(winepath -s "$(winepath -w "$all_dir" 2>/dev/null)" 2>/dev/null)" </dev/null >/dev/null 2>&1
+  status=$?
+  wineserver -w
+  check "a standard user's uninstall ${*:-(no switch)}: exit status $expected" exit_status "$expected" "$status"
+}
+clean_slate
+rm -rf "$tools"
+foreign=()
+todays_in_program_files
+uninstall_as_standard_user 2 /Elevated
+check "a copy of the uninstaller started with /Elevated that still has no rights: nothing removed" \
+  holds_exactly "$all_dir" todays
+check "a copy of the uninstaller started with /Elevated that still has no rights: the entry kept" \
+  one_entry HKLM64
+uninstall_as_standard_user 0
+# run in place, the uninstaller cannot delete itself
+check "a standard user's uninstall, done by the elevated copy: of the folder only uninstall.exe" \
+  diff <(echo ./uninstall.exe) <(cd "$all_dir" && find . \( -type f -o -type l \))
+check "a standard user's uninstall, done by the elevated copy: no uninstall entry" one_entry ""
 
 clean_slate
 rm -rf "$work" "$tools"

@@ -29,7 +29,10 @@
 //                                      control fits it, as DrawTextW measures
 //                                      it in the control's font: a line
 //                                      "fits|cut NEEDED in HAS: FIRST LINE"
-// icon, dropfiles and fits need a look from inside the program's process: they
+//   window_probe details TITLE         the lines of the window's list views
+//                                      (an installer's details list), one a
+//                                      line
+// icon, dropfiles, fits and details need a look from inside the program's process: they
 // load probe_hook.dll into it.
 #include <windows.h>
 #include <tlhelp32.h>
@@ -171,8 +174,8 @@ int wmain(int argc, wchar_t** argv) {
     status = ask_the_program(find_window(argv[2]), "icon", platform::win32::to_utf8(argv[3]));
   } else if (command == L"dropfiles" && argc == 4) {
     status = ask_the_program(find_window(argv[2]), "dropfiles", read_file(argv[3]));
-  } else if (command == L"fits" && argc == 3) {
-    status = ask_the_program(find_window(argv[2]), "fits", "");
+  } else if ((command == L"fits" || command == L"details") && argc == 3) {
+    status = ask_the_program(find_window(argv[2]), platform::win32::to_utf8(command), "");
   } else if (command == L"process" && argc == 3) {
     status = process(find_window(argv[2]));
   } else if (command == L"texts" && argc == 3) {
